@@ -102,9 +102,12 @@ TBaseMainForm::TBaseMainForm(TBaseDM *dataModule, QWidget *owner)
     actnHelp = MakeAction(ActionList2, QStringLiteral("actnHelp"), QStringLiteral("Помощна информация"), QString(),
                           MainIcon(QStringLiteral("help-contents"), QStyle::SP_DialogHelpButton),
                           QKeySequence(Qt::Key_F1));
-    actnWebCheck = MakeAction(ActionList2, QStringLiteral("actnWebCheck"), QStringLiteral("Нова версия - проверка"));
+    actnWebCheck = MakeAction(ActionList2, QStringLiteral("actnWebCheck"), QStringLiteral("Нова версия - проверка"),
+                              QStringLiteral("Проверява в интернет за новини, относно обновлението на програмата."));
+    connect(actnWebCheck, &QAction::triggered, this, [this] { actnWebCheckExecute(); });
+    connect(&WebCheckTimer, &QTimer::timeout, this, [this] { WebCheckTimerTimer(); });
     // The settings dialog comes with the client data.
-    for (QAction *a : {actnSettings, actnNetwork, actnBackupDB, actnBackupDBToDir, actnRestoreDB, actnWebCheck})
+    for (QAction *a : {actnSettings, actnNetwork, actnBackupDB, actnBackupDBToDir, actnRestoreDB})
         a->setEnabled(false);
     actnWebCheck->setVisible(false);
 
@@ -179,6 +182,8 @@ TBaseMainForm::~TBaseMainForm()
 {
     if (FWheel)
         qApp->removeEventFilter(FWheel);
+    WebCheckTimer.stop();
+    StopNewsThread(true);
     FreeKeptObjects();
 }
 
@@ -338,6 +343,7 @@ void TBaseMainForm::done(int result)
     TfrmBaseForm::done(result);
     if (!isVisible()) {
         WebCheckTimer.stop();
+        StopNewsThread(true);
         FreeKeptObjects();
     }
 }

@@ -18,6 +18,7 @@ class QAction;
 class QMenu;
 class QToolButton;
 class TBaseDM;
+class THTTP_Thread;
 class TWheelRedirector;
 
 class TBaseMainForm : public TfrmBaseForm
@@ -72,6 +73,20 @@ public:
     // The news check's poll (500 ms), disabled until the check starts.
     QTimer WebCheckTimer;
 
+    // --- News check (main_news.cpp) ---
+    // Asks "webcheck\url" for news in a thread and starts WebCheckTimer;
+    // nothing when a check is running or no endpoint is set.
+    virtual void actnWebCheckExecute();
+    // One tick of WebCheckTimer: shows what the reply asks for, and stops
+    // and forgets the thread once a reply came or 90 ticks have passed.
+    void WebCheckTimerTimer();
+    // The check once, after the window first shows.
+    void RunWebCheckOnce();
+    THTTP_Thread *NewsThread() const { return FNewsThread; }
+    int WebCheckTicks() const { return FWebCheckTicks; }
+    // The version the request reports.
+    static QString ProgramVersion();
+
     // --- System commands ---
     virtual void actnChangePasswordExecute();
     virtual void actnChangeMainternancePasswordExecute();
@@ -120,7 +135,14 @@ private:
     QToolButton *MakeButton(const QString &name, const QString &caption, const QString &hint,
                             const QIcon &icon);
 
+    // Terminates the news thread and forgets it; waits for it when asked,
+    // else it is freed when it has finished.
+    void StopNewsThread(bool wait);
+
     TBaseDM *FDataModule;
+    THTTP_Thread *FNewsThread = nullptr;
+    int FWebCheckTicks = 0;
+    bool FWebChecked = false;
     QList<QPointer<QObject>> FKeptObjects;
     TWheelRedirector *FWheel = nullptr;
 };

@@ -493,7 +493,7 @@ void TfrmMain::FirstShow()
 
 void TfrmMain::AfterShow()
 {
-    // The news check joins here with its own tools.
+    RunWebCheckOnce();
 }
 
 void TfrmMain::FormNotify(QObject *sender, int action, int kind)
