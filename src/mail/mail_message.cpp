@@ -24,14 +24,14 @@ QByteArray Base64Lines(const QByteArray &data)
     return out;
 }
 
-// RFC 2047 encoded-words (B encoding) of the windows-1251 bytes, each word at
-// most 75 characters, joined by a folding blank (CR LF SP). The first word
-// starts after `used` characters of its line.
+// RFC 2047 encoded-words (B encoding) of the windows-1251 bytes, joined by a
+// folding blank (CR LF SP), which a reader drops between two words. Each word
+// is "=?windows-1251?B?" + 48 characters of base64 (36 bytes) + "?=", 67
+// characters, so that "Subject: " and a word stay within 76.
 QByteArray EncodedWords(const QString &text)
 {
     const QByteArray bytes = ToWin1251OrThrow(text);
-    // "=?windows-1251?B?" + 56 characters of base64 (42 bytes) + "?=" = 75.
-    constexpr int chunk = 42;
+    constexpr int chunk = 36;
     QByteArray out;
     for (qsizetype i = 0; i < bytes.size(); i += chunk) {
         if (i > 0)
@@ -83,9 +83,9 @@ QByteArray FileParameter(const QByteArray &key, const QString &fileName)
     QByteArray out;
     int n = 0;
     qsizetype i = 0;
-    const bool single = encoded.size() <= 50;
+    const bool single = encoded.size() <= 48;
     while (i < encoded.size() || n == 0) {
-        qsizetype len = std::min<qsizetype>(60, encoded.size() - i);
+        qsizetype len = std::min<qsizetype>(40, encoded.size() - i);
         // Never split a "%XX" escape.
         if (i + len < encoded.size()) {
             if (encoded[i + len - 1] == '%')

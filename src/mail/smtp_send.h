@@ -29,7 +29,7 @@ struct TSmtpOptions
 {
     int ConnectTimeoutMs = 30000;  // connecting and the server's greeting
     int IdleTimeoutS = 60;         // a transfer that moves nothing this long ends
-    QString CaFile;                // certificates to trust besides the system's (tests)
+    QString CaFile;                // the certificates to trust instead of the system's (tests)
 };
 
 // Once per process, before any transfer (the program's entry does it).
