@@ -30,8 +30,8 @@ void TBaseMainForm::RunWebCheckOnce()
     if (FWebChecked)
         return;
     FWebChecked = true;
-    if (actnWebCheck->isEnabled())
-        actnWebCheck->trigger();
+    // The command's menu item is hidden (which greys a Qt action): run it directly.
+    actnWebCheckExecute();
 }
 
 void TBaseMainForm::actnWebCheckExecute()
