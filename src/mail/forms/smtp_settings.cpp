@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 
 #include <exception>
@@ -65,6 +66,7 @@ TfrmEditSMTPSettings::TfrmEditSMTPSettings(QWidget *owner, TBaseDM *dataModule)
     mask->setParent(ePassword);
     ePassword->setStyle(mask);
     ePassword->setEchoMode(QLineEdit::Password);
+    btnCancel->setText(QStringLiteral("Отказ"));
     LoadFields();
 }
 
