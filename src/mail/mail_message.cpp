@@ -66,7 +66,7 @@ bool IsPlainToken(const QString &name)
 {
     for (QChar c : name) {
         const ushort u = c.unicode();
-        if (u < 0x21 || u > 0x7E || u == '"' || u == '\\' || u == ';')
+        if (u < 0x20 || u > 0x7E || u == '"' || u == '\\')
             return false;
     }
     return true;
@@ -80,30 +80,23 @@ QByteArray FileParameter(const QByteArray &key, const QString &fileName)
     if (!fileName.isEmpty() && IsPlainToken(fileName) && fileName.size() <= 60)
         return key + "=\"" + fileName.toLatin1() + '"';
     const QByteArray encoded = fileName.toUtf8().toPercentEncoding("", "-_.!~*'()");
+    if (encoded.size() <= 48)
+        return key + "*=utf-8''" + encoded;
     QByteArray out;
     int n = 0;
-    qsizetype i = 0;
-    const bool single = encoded.size() <= 48;
-    while (i < encoded.size() || n == 0) {
+    for (qsizetype i = 0; i < encoded.size(); ++n) {
         qsizetype len = std::min<qsizetype>(40, encoded.size() - i);
         // Never split a "%XX" escape.
         if (i + len < encoded.size()) {
             if (encoded[i + len - 1] == '%')
                 len -= 1;
-            else if (len >= 2 && encoded[i + len - 2] == '%')
+            else if (encoded[i + len - 2] == '%')
                 len -= 2;
         }
-        QByteArray piece = encoded.mid(i, len);
         if (n > 0)
             out += ';' + CRLF + ' ';
-        if (single)
-            out += key + "*=utf-8''" + piece;
-        else
-            out += key + '*' + QByteArray::number(n) + '*' + '=' + (n == 0 ? "utf-8''" : "") + piece;
+        out += key + '*' + QByteArray::number(n) + "*=" + (n == 0 ? "utf-8''" : "") + encoded.mid(i, len);
         i += len;
-        ++n;
-        if (single)
-            break;
     }
     return out;
 }

@@ -8,7 +8,9 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace mailtest;
 
@@ -76,7 +78,7 @@ TEST_F(MailDialogTest, DialogDeliversTheDocument)
     QString body = parts[0].toObject()["text"].toString();
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     EXPECT_EQ(body, dlg.mMessage->toPlainText());
-    EXPECT_EQ(parts[1].toObject()["filename"].toString(), "заявка 17.pdf");
+    EXPECT_EQ(parts[1].toObject()["filename"].toString().toStdString(), "заявка 17.pdf");
     EXPECT_EQ(QByteArray::fromBase64(parts[1].toObject()["data"].toString().toLatin1()), pdf);
 }
 
@@ -99,6 +101,56 @@ TEST_F(MailDialogTest, RejectedLogInShowsTheErrorAndKeepsTheDialog)
     EXPECT_EQ(dlg.mMessage->toPlainText(), "Здравейте,\nприлагаме заявката.\n\nПоздрави");
     EXPECT_EQ(dlg.eAttachment->text(), "/nonexistent/document.pdf");
     EXPECT_TRUE(server.Delivered().isEmpty());
+}
+
+TEST_F(MailDialogTest, TheDialogStaysLiveWhileTheServerIsSilent)
+{
+    SmtpServer silent({"--silent"});
+    ASSERT_GT(silent.port, 0);
+    SetSmtp(QStringLiteral("127.0.0.1"), silent.port, QStringLiteral("office"), QStringLiteral("secret"));
+    TfrmSendAnEmail dlg(nullptr, &dm);
+    dlg.SendOptions.ConnectTimeoutMs = 2000;
+    dlg.SendOptions.IdleTimeoutS = 2;
+    dlg.show();
+    Fill(dlg);
+
+    // A 50 ms heartbeat on the window's thread, looking at the dialog meanwhile.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, widest = 0;
+    bool sawDisabled = false, sawWaitCursor = false;
+    QTimer beat;
+    beat.setInterval(50);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        widest = std::max(widest, clock.elapsed() - last);
+        last = clock.elapsed();
+        sawDisabled = sawDisabled || (dlg.Sending() && !dlg.isEnabled());
+        sawWaitCursor = sawWaitCursor || (QApplication::overrideCursor() &&
+                                          QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+        dlg.reject(); // a close while sending is refused
+    });
+    beat.start();
+    dlg.btnOk->click();
+    beat.stop();
+
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(widest, 200);
+    EXPECT_TRUE(sawDisabled);
+    EXPECT_TRUE(sawWaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Last().Type, mtError);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.isEnabled());
+    EXPECT_EQ(dlg.eReceiver->text(), "orders@carrier.example");
+}
+
+TEST(SmtpSend, UrlByPort)
+{
+    EXPECT_EQ(SmtpUrl({QStringLiteral("mail.example.com"), 587, {}, {}}), "smtp://mail.example.com:587");
+    EXPECT_EQ(SmtpUrl({QStringLiteral("mail.example.com"), 25, {}, {}}), "smtp://mail.example.com:25");
+    EXPECT_EQ(SmtpUrl({QStringLiteral("mail.example.com"), 465, {}, {}}), "smtps://mail.example.com:465");
+    EXPECT_EQ(SmtpUrl({QStringLiteral("::1"), 25, {}, {}}), "smtp://[::1]:25");
 }
 
 TEST(SmtpSend, InjectedSubjectReachesOneRecipientWithoutBcc)
