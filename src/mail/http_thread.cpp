@@ -1,11 +1,7 @@
 #include "mail/http_thread.h"
 
-#include "framework/text/win1251.h"
 #include "mail/news.h"
 #include "mail/smtp_send.h"
-
-#include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <curl/curl.h>
 
@@ -66,26 +62,6 @@ void THTTP_Thread::Terminate()
     FTerminated.store(true);
 }
 
-QString THTTP_Thread::DecodeBody(const QByteArray &body, const QByteArray &contentType)
-{
-    static const QRegularExpression charsetRe(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._:-]+)"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = charsetRe.match(QString::fromLatin1(contentType));
-    if (m.hasMatch()) {
-        const QString name = m.captured(1).toLower();
-        if (name == QLatin1String("windows-1251") || name == QLatin1String("cp1251"))
-            return FromWin1251(body);
-        QStringDecoder decoder(name.toLatin1().constData());
-        if (decoder.isValid())
-            return decoder.decode(body);
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return text;
-    return FromWin1251(body);
-}
-
 void THTTP_Thread::run()
 {
     MailGlobalInit();
@@ -143,5 +119,5 @@ void THTTP_Thread::run()
 
     const bool ok = done && !Terminated() && (result == CURLE_OK || (result == CURLE_WRITE_ERROR && body.cut)) &&
                     status >= 200 && status < 300;
-    SetReply(ok ? DecodeBody(body.data, contentType) : NewsErrorReply);
+    SetReply(ok ? DecodeNewsBody(body.data, contentType) : NewsErrorReply);
 }

@@ -41,10 +41,6 @@ public:
     void Terminate();
     bool Terminated() const { return FTerminated.load(); }
 
-    // Decodes a body by the charset of contentType, else UTF-8 when valid,
-    // else windows-1251.
-    static QString DecodeBody(const QByteArray &body, const QByteArray &contentType);
-
 protected:
     void run() override;
 

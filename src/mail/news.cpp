@@ -1,5 +1,9 @@
 #include "mail/news.h"
 
+#include "framework/text/win1251.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 
 QString NewVersionNotice()
@@ -68,4 +72,24 @@ QStringList ParseNewsReply(const QString &reply)
     if (reply.contains(NewVersionMarker))
         out << NewVersionNotice();
     return out;
+}
+
+QString DecodeNewsBody(const QByteArray &body, const QByteArray &contentType)
+{
+    static const QRegularExpression charsetRe(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._:-]+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = charsetRe.match(QString::fromLatin1(contentType));
+    if (m.hasMatch()) {
+        const QString name = m.captured(1).toLower();
+        if (name == QLatin1String("windows-1251") || name == QLatin1String("cp1251"))
+            return FromWin1251(body);
+        QStringDecoder decoder(name.toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    return FromWin1251(body);
 }

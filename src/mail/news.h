@@ -6,6 +6,7 @@
 //                                period, last, NewsDayNumber(Clock::today()));
 //   for (const QString &text : ParseNewsReply(reply)) ... // shown one after the other
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,10 @@ bool NewsWantsNoResult(int period, int last, int today);
 // percent-encoded. Empty when the endpoint is empty.
 QString NewsRequestUrl(const QString &endpoint, const QString &installationId, const QString &appName,
                        const QString &version, int period, int last, int today);
+
+// The text of a reply's body: decoded by the charset of its Content-Type,
+// else as UTF-8 when that is valid, else as windows-1251.
+QString DecodeNewsBody(const QByteArray &body, const QByteArray &contentType);
 
 // The texts a reply asks to show, in order: the text between "<nag-message>"
 // and the following "</nag-message>" (to the end when there is none), then

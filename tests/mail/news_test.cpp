@@ -73,15 +73,15 @@ TEST(NewsRequest, WhatAReplyShows)
         EXPECT_EQ(ParseNewsReply(c.reply), c.shown) << c.reply.toStdString();
 }
 
-TEST(NewsThread, DecodesTheBodyByItsCharset)
+TEST(NewsRequest, TheBodyIsDecodedByItsCharset)
 {
     const QString text = QStringLiteral("Новини");
     const QByteArray cp1251("\xcd\xee\xe2\xe8\xed\xe8");
-    EXPECT_EQ(THTTP_Thread::DecodeBody(cp1251, "text/html; charset=windows-1251"), text);
-    EXPECT_EQ(THTTP_Thread::DecodeBody(text.toUtf8(), "text/html; charset=\"UTF-8\""), text);
-    EXPECT_EQ(THTTP_Thread::DecodeBody(text.toUtf8(), "text/html"), text);
-    EXPECT_EQ(THTTP_Thread::DecodeBody(cp1251, "text/html"), text);
-    EXPECT_EQ(THTTP_Thread::DecodeBody(cp1251, "text/html; charset=no-such-charset"), text);
+    EXPECT_EQ(DecodeNewsBody(cp1251, "text/html; charset=windows-1251"), text);
+    EXPECT_EQ(DecodeNewsBody(text.toUtf8(), "text/html; charset=\"UTF-8\""), text);
+    EXPECT_EQ(DecodeNewsBody(text.toUtf8(), "text/html"), text);
+    EXPECT_EQ(DecodeNewsBody(cp1251, "text/html"), text);
+    EXPECT_EQ(DecodeNewsBody(cp1251, "text/html; charset=no-such-charset"), text);
 }
 
 namespace {

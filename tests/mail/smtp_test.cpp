@@ -39,7 +39,6 @@ TEST_F(MailDialogTest, DialogDeliversTheDocument)
 {
     SmtpServer server({"--user", "office", "--password", "парола"});
     ASSERT_GT(server.port, 0);
-    SetSmtp(QStringLiteral("127.0.0.1"), server.port, QStringLiteral("office"), QStringLiteral("парола"));
     QByteArray pdf("%PDF-1.4\n");
     for (int i = 0; i < 20000; ++i)
         pdf += char((i * 31) % 256);
@@ -53,6 +52,26 @@ TEST_F(MailDialogTest, DialogDeliversTheDocument)
     dlg.SetReceiver(QStringLiteral("Превозвач ЕООД"), QStringLiteral("orders@carrier.example"));
     dlg.SetSubject(QStringLiteral("Заявка № 17"));
     dlg.show();
+
+    // The SMTP settings as a user enters them, through "Настройки".
+    bool filled = false;
+    QTimer::singleShot(0, [&] {
+        auto *settings = qobject_cast<TfrmEditSMTPSettings *>(QApplication::activeModalWidget());
+        if (!settings)
+            return;
+        settings->eHost->setText(QStringLiteral("127.0.0.1"));
+        settings->ePort->setText(QString::number(server.port));
+        settings->eUsername->setText(QStringLiteral("office"));
+        settings->ePassword->setText(QStringLiteral("парола"));
+        settings->eUserAddress->setText(QStringLiteral("office@karvonel.example"));
+        settings->ePersonName->setText(QStringLiteral("Карвонел ООД"));
+        settings->btnOk->click();
+        filled = true;
+    });
+    dlg.btnSettings->click();
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(Stored(SmtpPasswordKey), EncodeSmtpPassword(QStringLiteral("парола")));
+
     Fill(dlg, file);
     dlg.btnOk->click();
 
