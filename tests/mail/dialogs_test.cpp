@@ -296,3 +296,18 @@ TEST_F(MailDialogTest, SettingsDialogRefusals)
         EXPECT_EQ(Stored(SmtpHostKey), "-none-"); // nothing stored
     }
 }
+
+TEST_F(MailDialogTest, EditorsEntryShowsTheDocumentsReceiverAndSubject)
+{
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<TfrmSendAnEmail *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        seen = dlg->eNameReceiver->text() + "|" + dlg->eReceiver->text() + "|" + dlg->eSubject->text();
+        dlg->btnCancel->click();
+    });
+    EXPECT_FALSE(SendDocumentByEmail(nullptr, &dm, QStringLiteral("Клиент ООД"), QStringLiteral("client@example.com"),
+                                     QStringLiteral("Потвърждение № 5")));
+    EXPECT_EQ(seen, "Клиент ООД|client@example.com|Потвърждение № 5");
+}
