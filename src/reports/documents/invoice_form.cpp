@@ -10,7 +10,7 @@ namespace documents {
 namespace {
 
 constexpr double UnitMm = 3.4;     // one row unit of the line table
-constexpr double LineMm = 3.4;     // one line of the header boxes
+constexpr double LineMm = 3.3;     // one line of the header boxes
 constexpr double HeaderRowMm = 4.5;
 
 QString S(const char *text)
@@ -80,7 +80,7 @@ void PaintInvoiceCopy(QPainter &p, const QRectF &rect, const TInvoiceForm &form,
     f.Pair(105, 12.5, W - 105, S("от дата:"), v(QStringLiteral("INVNOTIFDATE")));
 
     // Recipient and supplier.
-    const double boxTop = 16.5, boxH = 29, half = (W - 2) / 2;
+    const double boxTop = 16.5, boxH = 30.6, half = (W - 2) / 2;
     f.Frame(0, boxTop, half, boxH);
     f.Frame(half + 2, boxTop, half, boxH);
     auto block = [&](double x, const char *title, const QStringList &labels, const QStringList &values) {
@@ -98,12 +98,13 @@ void PaintInvoiceCopy(QPainter &p, const QRectF &rect, const TInvoiceForm &form,
                                v(QStringLiteral("CI_BULSTAT")), v(QStringLiteral("CI_CITY")),
                                v(QStringLiteral("CI_ADDRESS")), v(QStringLiteral("CI_CLNAME"))};
     if (v(QStringLiteral("IN_CASH")) == QLatin1String("2")) {
-        supplierLabels << QStringLiteral("IBAN:") << QStringLiteral("BIC:");
-        supplierValues << v(QStringLiteral("BACCOUNT")) << v(QStringLiteral("BCODE"));
-        supplierLabels << S("Банка:");
-        supplierValues << v(QStringLiteral("BANK"));
+        supplierLabels << QStringLiteral("IBAN:") << S("Банка:");
+        supplierValues << v(QStringLiteral("BACCOUNT")) << v(QStringLiteral("BANK"));
     }
     block(half + 2, "ДОСТАВЧИК", supplierLabels, supplierValues);
+    if (v(QStringLiteral("IN_CASH")) == QLatin1String("2"))  // beside the IBAN
+        f.Pair(half + 2 + half * 0.62, boxTop + 0.3 + LineMm * 7, half * 0.38 - 1.5, QStringLiteral("BIC:"),
+               v(QStringLiteral("BCODE")));
 
     // Distance selling.
     const double distTop = boxTop + boxH + 0.7;
