@@ -10,6 +10,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBlock>
@@ -325,14 +326,21 @@ void TPreparedReport::Render(QPagedPaintDevice &device) const
     auto layoutOf = [&](int i) {
         return QPageLayout(m_pages[i].Size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
     };
-    device.setPageLayout(layoutOf(0));
+    // A printer keeps its paper once it prints: every page goes on it, drawn
+    // from the paper's corner (the pages all fit on A4). Files take each
+    // page's own paper.
+    const bool printer = dynamic_cast<QPrinter *>(&device) != nullptr;
+    if (!printer || !static_cast<QPrinter &>(device).isValid() ||
+        static_cast<QPrinter &>(device).printerState() != QPrinter::Active)
+        device.setPageLayout(layoutOf(0));
     QPainter p;
     if (!p.begin(&device))
         throw EReportError(QStringLiteral("Документът не може да бъде отпечатан!"));
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < PageCount(); ++i) {
         if (i > 0) {
-            device.setPageLayout(layoutOf(i));
+            if (!printer)
+                device.setPageLayout(layoutOf(i));
             device.newPage();
         }
         p.save();

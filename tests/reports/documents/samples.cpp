@@ -8,11 +8,31 @@
 
 #include <QDir>
 #include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
 
 using namespace documents;
 
 namespace {
+
+// The preview with its file step answered: the exports go into the folder.
+class SamplePreview : public TfrmReportPreview
+{
+public:
+    SamplePreview(std::shared_ptr<TPreparedReport> report, const QString &file)
+        : TfrmReportPreview(std::move(report), nullptr), File(file)
+    {
+    }
+    QString File;
+
+protected:
+    QString ChooseExportFile(const QString &, const QString &filter, const QString &) override
+    {
+        return File + (filter.contains("pdf") ? ".pdf" : ".jpg");
+    }
+};
 
 class Samples : public DocumentsFixture
 {
@@ -71,12 +91,22 @@ public:
 
         for (int which : {0, 1}) {
             auto report = which ? reports.Reports().at(reports.Count() - 2) : reports.Reports().at(2);
-            TfrmReportPreview preview(report, nullptr);
+            const QString name = out + (which ? "/preview_invoice" : "/preview_request");
+            SamplePreview preview(report, name);
             preview.resize(1000, 760);
             preview.show();
             preview.Preview->updatePreview();
-            QApplication::processEvents();
-            preview.grab().save(out + (which ? "/preview_invoice.png" : "/preview_request.png"));
+            for (int i = 0; i < 20; ++i) {
+                QApplication::processEvents();
+                QThread::msleep(20);
+            }
+            preview.grab().save(name + ".png");
+            // On a real display (Xvfb) the screen as well.
+            if (QGuiApplication::platformName() != "offscreen")
+                QGuiApplication::primaryScreen()->grabWindow(0).save(name + "_screen.png");
+            preview.btnExportPdf->click();
+            if (preview.btnExportJpeg->isVisible())
+                preview.btnExportJpeg->click();
         }
         TearDown();
     }
