@@ -143,7 +143,7 @@ TdmReport::TdmReport(TMasterDataDM &dm, TSettings &settings, QObject *parent)
 
 TdmReport::~TdmReport() = default;
 
-void TdmReport::SetupLoads(TDataSet &q, int)
+void TdmReport::SetupLoads(TDataSet &q)
 {
     // The look-ups of the language: Bulgarian NAME, English NAME_ENG.
     const QString name = FLanguage == TLanguage::EN ? QStringLiteral("NAME_ENG") : QStringLiteral("NAME");
@@ -219,7 +219,7 @@ void TdmReport::OpenLoads(int requestId, TLanguage language)
 {
     FLanguage = language;
     for (TDataSet *q : {&qRFQLoads, &qRFQLoadsR}) {
-        SetupLoads(*q, 0);
+        SetupLoads(*q);
         q->ParamByName(QStringLiteral("RFQ")).SetAsInteger(requestId);
         q->Open();
     }

@@ -40,7 +40,7 @@ protected:
 private:
     void PrintRequest(int requestId, TLanguage language);
     void PrintConfirmation(TLanguage language);
-    void SetupLoads(TDataSet &q, int direction);
+    void SetupLoads(TDataSet &q);
     void OpenLoads(int requestId, TLanguage language);
     void OpenClauses(int repType, int langId);
     void ReadCompanyTexts();
