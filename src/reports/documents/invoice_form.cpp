@@ -164,10 +164,10 @@ void PaintInvoiceCopy(QPainter &p, const QRectF &rect, const TInvoiceForm &form,
     // Totals and payment.
     const double footTop = tableTop + tableH + 0.8;
     const double tx = W - 70;
-    f.Pair(tx, footTop, 70, S("Всичко:"), v(QStringLiteral("TOTAL")) + S(" лв."), 8);
+    f.Pair(tx, footTop, 70, S("Всичко:"), v(QStringLiteral("TOTAL")) + QLatin1Char(' ') + form.Currency, 8);
     f.Pair(tx, footTop + LineMm, 70, S("ДДС____ %:"),
-           v(QStringLiteral("SV")) + QStringLiteral("   ") + v(QStringLiteral("VAT")) + S(" лв."), 8);
-    f.Pair(tx, footTop + 2 * LineMm, 70, S("Общо:"), v(QStringLiteral("GROSS_TOTAL")) + S(" лв."), 8);
+           v(QStringLiteral("SV")) + QStringLiteral("   ") + v(QStringLiteral("VAT")) + QLatin1Char(' ') + form.Currency, 8);
+    f.Pair(tx, footTop + 2 * LineMm, 70, S("Общо:"), v(QStringLiteral("GROSS_TOTAL")) + QLatin1Char(' ') + form.Currency, 8);
     f.Pair(0, footTop, tx - 2, S(" Сума словом "), v(QStringLiteral("CASH_SPELL")));
     f.Pair(0, footTop + LineMm, tx - 2, S("Дата на данъчното събитие:"), v(QStringLiteral("ISELL_DATE")));
     QString payment;

@@ -20,6 +20,8 @@ struct TInvoiceForm
 {
     std::function<QString(const QString &)> Value;  // a variable as printed
     TBandRows Rows;                                 // the line table, blank rows included
+    // The currency after every amount of the footer, named only here.
+    QString Currency = QString::fromUtf8("лв.");
 };
 
 // Draws one copy into rect (page units); original marks it "О Р И Г И Н А Л".
