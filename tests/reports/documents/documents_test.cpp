@@ -136,6 +136,7 @@ TEST_F(RequestTest, EnglishWithClausesAndNamesOfItsLanguage)
 
 TEST_F(RequestTest, NoLoadsNoClausesNoDrivers)
 {
+    dm.ExecSQL("delete from REPORT_CLAUSES");
     PutGlobalValue("RFQ:DOC_TYPE", 2);
     TReportRecorder reports;
     TdmReport rep(dm, AppSettings());
@@ -146,8 +147,12 @@ TEST_F(RequestTest, NoLoadsNoClausesNoDrivers)
     const QString pdf = Pdf(reports.Last(), dir);
     EXPECT_EQ(PdfInfo(pdf).Pages, 3);
     const QString text = Flat(PdfText(pdf));
-    EXPECT_FALSE(text.contains("Адрес 1."));
+    // The annexes keep their headings and drivers' labels, with no load block.
+    EXPECT_FALSE(text.contains("1. Адрес"));
+    EXPECT_FALSE(text.contains("Дата и час на товарене: от"));
     EXPECT_TRUE(text.contains("ЗАЯВКА-ДОГОВОР №"));
+    EXPECT_TRUE(text.contains("Шофьор 2: ЕГН:")) << text.toStdString();
+    EXPECT_TRUE(reports.Last().BandRows("frxDBClauses").isEmpty());
 }
 
 TEST_F(RequestTest, ALogoThatCannotBeLoadedShowsNoDocument)
