@@ -94,11 +94,13 @@ TEST_F(PreviewTest, ExportsWithoutAPrinter)
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages.Last().Text, "Няма инсталиран принтер!");
 
-    AppSettings().WriteString("ExportPath", dir.path());
+    // The file step starts in the folder used last, and remembers the new one.
+    AppSettings().WriteString("ExportPath", "/start");
     preview.Answers << dir.filePath("invoice") << dir.filePath("pages.jpg");
     preview.findChild<QToolButton *>("btnExportPdf")->click();
+    EXPECT_EQ(AppSettings().ReadString("ExportPath", ""), dir.path());
     preview.findChild<QToolButton *>("btnExportJpeg")->click();
-    EXPECT_EQ(preview.Filters, (QStringList{"PDF документи (*.pdf)|" + dir.path(), "JPEG изображения (*.jpg)|" + dir.path()}));
+    EXPECT_EQ(preview.Filters, (QStringList{"PDF документи (*.pdf)|/start", "JPEG изображения (*.jpg)|" + dir.path()}));
     EXPECT_EQ(messages.Count(), 1);
     EXPECT_EQ(PdfInfo(dir.filePath("invoice.pdf")).Pages, 2);
     EXPECT_TRUE(PdfText(dir.filePath("invoice.pdf")).contains("О Р И Г И Н А Л"));
