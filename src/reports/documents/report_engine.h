@@ -11,8 +11,10 @@
 // variable, "[band.FIELD]" a field of the current row of a band;
 // "<!--BAND name-->" ... "<!--ENDBAND-->" repeats its part per band row;
 // "<!--IF NAME=v-->", "<!--IF NAME!=v-->", "<!--IF NAME>n-->" ... "<!--ELSE-->"
-// ... "<!--ENDIF-->" keep one part; "<a name="keep"></a>" ... "<a
-// name="keepend"></a>" marks a block that must not be split over two pages.
+// ... "<!--ENDIF-->" keep one part. A block that must not be split over two
+// pages (a signature block) lies between a paragraph styled
+// "-qt-user-state: 1" and one styled "-qt-user-state: 2"; when the layout
+// splits it, it starts on the next page.
 // Values are escaped in one pass: a value holding "[X]" or "<b>" prints as
 // typed (only CLAUSE_INFO keeps its <b> and <u> marks).
 //
