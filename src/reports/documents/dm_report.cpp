@@ -356,6 +356,7 @@ void TdmReport::PrintConfirmation(TLanguage language)
                          FDM.GetConfigValue(QStringLiteral("CONF_BEGIN_TEXT"),
                                             S("Потвърждаваме изпълнението на автомобилен превоз както следва:")));
     }
+    Fallback = {};
     DropDocumentValues(QStringLiteral("CC:"));
     ShowSelectedReport();
 }
@@ -389,6 +390,7 @@ void TdmReport::PrintForeignInvoice()
     Variables.insert(QStringLiteral("COMPANY_BANK"), bank.FieldByName(QStringLiteral("BANK_NAME")).AsString());
     Variables.insert(QStringLiteral("COMPANY_BIC"), bank.FieldByName(QStringLiteral("BANK_CODE")).AsString());
     Variables.insert(QStringLiteral("COMPANY_ACCOUNT"), bank.FieldByName(QStringLiteral("ACCOUNT_CODE")).AsString());
+    Fallback = {};
     DropDocumentValues(QStringLiteral("FORINV:"));
     ShowSelectedReport();
 }
