@@ -35,3 +35,17 @@ int DropGlobalValues(const QString &prefix)
     }
     return dropped;
 }
+
+int DropDocumentValues(const QString &prefix)
+{
+    TDictionary &store = GlobalValues();
+    int dropped = 0;
+    for (int i = store.Count() - 1; i >= 0; --i) {
+        const QString name = store.Name(i);
+        if (name.startsWith(prefix, Qt::CaseInsensitive) && !QStringView(name).mid(prefix.size()).startsWith(u':')) {
+            store.Delete(i);
+            ++dropped;
+        }
+    }
+    return dropped;
+}

@@ -22,3 +22,9 @@ QVariant TakeGlobalValue(const QString &name, const QVariant &defaultValue = QVa
 // ignored), so that a screen can take all that was addressed to it at once.
 // Answers how many were removed.
 int DropGlobalValues(const QString &prefix);
+
+// Removes every value of a printed document's prefix ("RFQ:", "CC:",
+// "FORINV:", "PRN_INVOICE:"; letter case ignored), so that no value of an
+// earlier print reaches the next one. A list's names ("RFQ::SHOWCMD") are
+// left alone. Answers how many were removed.
+int DropDocumentValues(const QString &prefix);
