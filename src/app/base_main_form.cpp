@@ -103,8 +103,7 @@ TBaseMainForm::TBaseMainForm(TBaseDM *dataModule, QWidget *owner)
                           MainIcon(QStringLiteral("help-contents"), QStyle::SP_DialogHelpButton),
                           QKeySequence(Qt::Key_F1));
     actnWebCheck = MakeAction(ActionList2, QStringLiteral("actnWebCheck"), QStringLiteral("Нова версия - проверка"));
-    // The settings dialog comes with the client data.
-    for (QAction *a : {actnSettings, actnNetwork, actnBackupDB, actnBackupDBToDir, actnRestoreDB, actnWebCheck})
+    for (QAction *a : {actnNetwork, actnBackupDB, actnBackupDBToDir, actnRestoreDB, actnWebCheck})
         a->setEnabled(false);
     actnWebCheck->setVisible(false);
 
