@@ -13,6 +13,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +58,11 @@ TfrmClientData::TfrmClientData(QWidget *owner, TBaseDM &dm) : TfrmYesNo(owner), 
         auto *e = new QLineEdit(parent);
         e->setObjectName(QLatin1String(name));
         e->setReadOnly(readOnly);
+        if (readOnly) {
+            QPalette p = e->palette();
+            p.setColor(QPalette::Base, p.color(QPalette::Window));
+            e->setPalette(p);
+        }
         e->setMinimumWidth(360);
         return e;
     };
@@ -151,7 +157,17 @@ TfrmClientData::TfrmClientData(QWidget *owner, TBaseDM &dm) : TfrmYesNo(owner), 
     auto *settings = new QWidget;
     settings->setObjectName(QStringLiteral("tsSettings"));
     auto *sg = new QGridLayout(settings);
-    const auto percent = [](QWidget *parent) { return new QLabel(QStringLiteral("%"), parent); };
+    // A short field with its "%" right after it.
+    const auto percent = [](QLineEdit *field) {
+        auto *box = new QWidget(field->parentWidget());
+        auto *l = new QHBoxLayout(box);
+        l->setContentsMargins(0, 0, 0, 0);
+        field->setParent(box);
+        l->addWidget(field);
+        l->addWidget(new QLabel(QStringLiteral("%"), box));
+        l->addStretch(1);
+        return box;
+    };
     eVat = edit(settings, "eVat");
     eVat->setMaximumWidth(90);
     eVat->setMinimumWidth(60);
@@ -163,11 +179,17 @@ TfrmClientData::TfrmClientData(QWidget *owner, TBaseDM &dm) : TfrmYesNo(owner), 
         e->setMaximumWidth(90);
         e->setMinimumWidth(60);
     }
-    row(sg, 0, QStringLiteral("ДДС ставка"), eVat, percent(settings));
-    row(sg, 1, QStringLiteral("Телефони в заявката"), eRfqPhones);
-    row(sg, 2, QStringLiteral("Комисион карвонели"), eCommission, percent(settings));
-    row(sg, 3, QStringLiteral("% от това за камион "), eCommission2, percent(settings));
-    sg->setColumnStretch(3, 1);
+    const auto labelled = [sg](int at, const QString &text, QLineEdit *field, QWidget *shown) {
+        auto *l = new QLabel(text);
+        l->setBuddy(field);
+        sg->addWidget(l, at, 0);
+        sg->addWidget(shown, at, 1);
+    };
+    labelled(0, QStringLiteral("ДДС ставка"), eVat, percent(eVat));
+    labelled(1, QStringLiteral("Телефони в заявката"), eRfqPhones, eRfqPhones);
+    labelled(2, QStringLiteral("Комисион карвонели"), eCommission, percent(eCommission));
+    labelled(3, QStringLiteral("% от това за камион "), eCommission2, percent(eCommission2));
+    sg->setColumnStretch(1, 1);
     sg->setRowStretch(4, 1);
     pcSettings->addTab(settings, QStringLiteral("Настройки"));
     for (QLineEdit *e : {eVat, eCommission, eCommission2})

@@ -9,6 +9,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 // ---------------------------------------------------------------------------
@@ -33,14 +34,10 @@ TfrmEditClient::TfrmEditClient(QWidget *owner, TMasterDataDM &dm)
     qActivityCities.SetTransaction(&dm.IBTransaction);
     qActivityCities.SetSelectSQL(QStringLiteral("select ID,COUNTRY_ID, NAME from CITIES\nwhere\nCOUNTRY_ID = :COUNTRY order by NAME"));
 
-    mmoCargo = new QPlainTextEdit(this);
+    mmoCargo = new QPlainTextEdit(eName->parentWidget());
     mmoCargo->setObjectName(QStringLiteral("mmoCargo"));
     mmoCargo->setFixedHeight(48);
-    auto *lbl = new QLabel(QStringLiteral("Товари"), this);
-    lbl->setBuddy(mmoCargo);
-    OwnFields()->addWidget(lbl, 0, 0);
-    OwnFields()->addWidget(mmoCargo, 0, 1);
-    OwnFields()->setColumnStretch(1, 1);
+    AddOwnField(QStringLiteral("Товари"), mmoCargo);
     Binder->BindMemo(mmoCargo, QStringLiteral("CARGO"));
 
     // The activity's city is chosen among the cities of its country.

@@ -182,8 +182,8 @@ TfrmPartyList::TfrmPartyList(QWidget *owner, TMasterDataDM &dm, const TPartyRegi
     // The partners in the grid, read only.
     SetDataSet(&parties);
     Grid->SetReadOnly(true);
-    for (const QString &f : reg.ListFields)
-        Grid->AddColumn(f);
+    for (int i = 0; i < reg.ListFields.size(); ++i)
+        Grid->AddColumn(reg.ListFields[i], QString(), reg.ListWidths.value(i));
     for (const QString &f : reg.HiddenListFields) {
         if (!parties.FindField(f))
             continue;
@@ -455,7 +455,6 @@ TfrmPartyEditor::TfrmPartyEditor(QWidget *owner, TMasterDataDM &dm, const TParty
     }
     BuildControls();
     BuildDetails();
-    resize(980, 560);
 }
 
 TfrmPartyEditor::~TfrmPartyEditor()
@@ -471,6 +470,15 @@ TfrmPartyEditor::~TfrmPartyEditor()
 }
 
 QString TfrmPartyEditor::Field(const char *name) const { return QString::fromLatin1(name); }
+
+void TfrmPartyEditor::AddOwnField(const QString &caption, QWidget *control)
+{
+    auto *label = new QLabel(caption, control->parentWidget());
+    label->setBuddy(control);
+    FFieldsGrid->addWidget(label, FOwnRow, 0);
+    FFieldsGrid->addWidget(control, FOwnRow, 1, 1, 3);
+    ++FOwnRow;
+}
 
 TDataSet *TfrmPartyEditor::Detail(const QString &dataSetName) const
 {
@@ -592,9 +600,10 @@ void TfrmPartyEditor::BuildControls()
     label(QStringLiteral("Релации"), cbRel1);
     grid->addLayout(rels, row++, 1, 1, 3);
 
-    FOwnFields = new QGridLayout;
-    FOwnFields->setContentsMargins(0, 0, 0, 0);
-    grid->addLayout(FOwnFields, row++, 0, 1, 4);
+    // Rows kept for the register's own fields (empty rows take no room).
+    FFieldsGrid = grid;
+    FOwnRow = row;
+    row += 3;
 
     eIdentNum = edit("eIdentNum");
     label(QStringLiteral("ИН/ЕГН"), eIdentNum);
@@ -618,10 +627,11 @@ void TfrmPartyEditor::BuildControls()
     grid->addWidget(mmoNotes, row++, 1, 1, 3);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(2, 1);
-    fieldsBox->setMinimumWidth(400);
+    fieldsBox->setMinimumWidth(440);
 
     pcDetails = new QTabWidget(ClientArea());
     pcDetails->setObjectName(QStringLiteral("pcDetails"));
+    pcDetails->setMinimumSize(480, 360);
     outer->addWidget(pcDetails, 1);
 
     // Bindings.
@@ -727,7 +737,8 @@ void TfrmPartyEditor::BuildDetails()
         buttons->addStretch(1);
         auto *grid = new TDataGrid(page);
         grid->setObjectName(QStringLiteral("grd") + d.DataSetName.mid(1));
-        grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+        grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                              QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
         grid->SetAutoFitColWidths(true);
         grid->SetDataSet(ds.get());
         for (const TPartyColumn &c : d.EditColumns)

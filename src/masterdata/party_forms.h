@@ -182,8 +182,8 @@ public:
     bool CanCloseEditor() override;
 
 protected:
-    // Where a register adds its own fields (below the relations).
-    QGridLayout *OwnFields() const { return FOwnFields; }
+    // A register's own field, in the next row below the relations (three at most).
+    void AddOwnField(const QString &caption, QWidget *control);
     // Shows a picker or the city dialog modally; true on OK (tests answer them).
     virtual bool ExecPicker(TfrmBaseGridForm *list);
     virtual bool ExecCityDialog(TfrmBaseForm *dialog);
@@ -209,7 +209,8 @@ private:
     std::vector<std::unique_ptr<TDataSet>> FDetails;
     QList<TDataGrid *> FGrids;
     QList<QToolButton *> FAddButtons, FDeleteButtons;
-    QGridLayout *FOwnFields = nullptr;
+    QGridLayout *FFieldsGrid = nullptr;
+    int FOwnRow = 0;
     QColor FRequiredColor;
     QVariant FCitiesCountry;  // the country qCities was read for
     bool FInCityLeft = false;

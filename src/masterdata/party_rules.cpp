@@ -60,6 +60,7 @@ TPartyRegister MakeClientRegister(TMasterDataDM &dm)
                     QStringLiteral("CTY_PCODE"), QStringLiteral("CTY_NAME"),  QStringLiteral("CREL1"),
                     QStringLiteral("CREL2"),     QStringLiteral("CREL3"),     QStringLiteral("BILLING_ADDRESS"),
                     QStringLiteral("CONTACT1"),  QStringLiteral("CONTACT2"),  QStringLiteral("CONTACT3")};
+    r.ListWidths = {190, 34, 90, 60, 110, 46, 46, 46, 150, 110, 90, 130};
     r.HiddenListFields = {QStringLiteral("CARGO"),   QStringLiteral("NOTES"),        QStringLiteral("IDENT_NUM"),
                           QStringLiteral("IDENT_NUM_LAW"), QStringLiteral("ADDRESS"), QStringLiteral("MOL"),
                           QStringLiteral("BGINT_TYPE_D"),  QStringLiteral("COUNTRY_D"), QStringLiteral("ID"),

@@ -96,6 +96,7 @@ struct TPartyRegister
     // The list's columns: shown in this order, then the hidden ones the
     // column chooser offers.
     QStringList ListFields, HiddenListFields;
+    QList<int> ListWidths;   // pixels of the shown columns (0: the field's width)
     // The memo above the details in the panel (empty: none).
     QString TopMemoField, TopMemoCaption;
     QList<TPartyDetail> Details;
