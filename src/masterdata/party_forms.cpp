@@ -385,10 +385,6 @@ int TfrmPartyList::ExecEditor(TfrmPartyEditor *editor) { return editor->exec(); 
 
 void TfrmPartyList::OpenEditor(bool insert)
 {
-    if (insert)
-        FParties.Append();
-    else
-        FParties.Edit();
     std::unique_ptr<TfrmPartyEditor> editor(CreateEditor());
     editor->setWindowTitle(FReg.EditorCaption + (insert ? QStringLiteral(" [добавяне]") : QStringLiteral(" [редакция]")));
     editor->SetDataSet(&FParties);
@@ -402,8 +398,8 @@ void TfrmPartyList::OpenEditor(bool insert)
 
 void TfrmPartyList::actnInsertExecute()
 {
-    if (PickerMode)
-        TIBGridForm::actnInsertExecute();  // the picker's own path (posted rows are picked)
+    // The base puts the dataset into insert (in a picker, a posted row is picked).
+    TIBGridForm::actnInsertExecute();
     OpenEditor(true);
 }
 
@@ -411,6 +407,7 @@ void TfrmPartyList::actnEditExecute()
 {
     if (!FParties.Active() || FParties.IsEmpty())
         return;
+    TIBGridForm::actnEditExecute();
     OpenEditor(false);
 }
 

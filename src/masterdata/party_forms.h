@@ -189,6 +189,9 @@ protected:
     virtual bool ExecCityDialog(TfrmBaseForm *dialog);
     // A register's own rule of a detail row before it is posted.
     virtual void DetailBeforePost(int detail, TDataSet &ds) {}
+    // Gives a control the background colour (an edit box, a lookup box's edit).
+    void Tint(QWidget *control, const QColor &color);
+    QString Field(const char *name) const;
 
     void FirstShow() override;
     void FormNotify(QObject *sender, int action, int kind) override;
@@ -202,8 +205,6 @@ private:
     void UpdateCityColors();
     void UpdateDetailButtons();
     void DetailFocusLeft(QWidget *old, QWidget *now);
-    void Tint(QWidget *control, const QColor &color);
-    QString Field(const char *name) const;
 
     const TPartyRegister &FReg;
     std::vector<std::unique_ptr<TDataSet>> FDetails;
