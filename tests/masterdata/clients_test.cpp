@@ -435,6 +435,37 @@ TEST_F(ClientEditorTest, CityFollowsTheCountryAndTheActivityCityFollowsItsCountr
     EXPECT_EQ(names, QStringList{"София"});
 }
 
+TEST_F(ClientEditorTest, LeavingAGridPostsItsRowAndCellsHoldNoMoreThanTheirColumn)
+{
+    QApplication::setActiveWindow(editor);
+    editor->pcDetails->setCurrentIndex(3);
+    TDataGrid *grid = editor->DetailGrid(3);
+    editor->AddDetailRow(3);
+    ASSERT_TRUE(grid->hasFocus());
+    // The cell's editor takes at most the column's 80 characters.
+    grid->edit(grid->model()->index(0, 0));
+    auto *cell = grid->findChild<QLineEdit *>();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->maxLength(), 80);
+    cell->setText("Петър Петров");
+    editor->eName->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join("|").toStdString();
+    EXPECT_FALSE(editor->Detail(3)->IsEditing());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from CLIENT_CONTACTORS where CLIENT_ID = %1 and "
+                                   "PERSON = 'Петър Петров'").arg(key())),
+              1);
+
+    // The page's delete asks first (without a comma).
+    messages.Answer(mrNo);
+    editor->DeleteButton(3)->click();
+    EXPECT_EQ(messages.Last().Text, "Моля потвърдете изтриване!");
+    EXPECT_EQ(rows("CLIENT_CONTACTORS", "CLIENT_ID"), 1);
+    messages.Answer(mrYes);
+    editor->DeleteButton(3)->click();
+    EXPECT_EQ(rows("CLIENT_CONTACTORS", "CLIENT_ID"), 0);
+}
+
 TEST_F(ClientEditorTest, ContactPersonNeedsAName)
 {
     addRow(3, {{"PERSON", QVariant()}});
