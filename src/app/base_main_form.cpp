@@ -106,8 +106,8 @@ TBaseMainForm::TBaseMainForm(TBaseDM *dataModule, QWidget *owner)
                               QStringLiteral("Проверява в интернет за новини, относно обновлението на програмата."));
     connect(actnWebCheck, &QAction::triggered, this, [this] { actnWebCheckExecute(); });
     connect(&WebCheckTimer, &QTimer::timeout, this, [this] { WebCheckTimerTimer(); });
-    // The settings dialog comes with the client data.
-    for (QAction *a : {actnSettings, actnNetwork, actnBackupDB, actnBackupDBToDir, actnRestoreDB})
+    // The archives and the network settings wait for their windows.
+    for (QAction *a : {actnNetwork, actnBackupDB, actnBackupDBToDir, actnRestoreDB})
         a->setEnabled(false);
     actnWebCheck->setVisible(false);
 

@@ -6,6 +6,8 @@
 #include "app/main_lists.h"
 #include "app/tdm.h"
 #include "masterdata/cities_form.h"
+#include "masterdata/client_data_form.h"
+#include "masterdata/clients_form.h"
 #include "masterdata/doc_clauses_form.h"
 #include "masterdata/douanes_form.h"
 #include "masterdata/reference_lists.h"
@@ -129,6 +131,8 @@ void TfrmMain::BuildCommands()
 {
     actnClients = Command(QStringLiteral("actnClients"), QStringLiteral("Търговски фирми / Карвонели"), 15, false,
                           MainIcon(QStringLiteral("x-office-contact"), QStyle::SP_DirHomeIcon));
+    connect(actnClients, &QAction::triggered, this, [this] { actnClientsExecute(); });
+    actnClients->setProperty(AvailableProperty, true);
     actnKarvonel = Command(QStringLiteral("actnKarvonel"), QStringLiteral("Превозвачи"), 16, false,
                            MainIcon(QStringLiteral("globe"), QStyle::SP_DriveNetIcon));
     actnWares = Command(QStringLiteral("actnWares"), QStringLiteral("Товари"), 17);
@@ -413,6 +417,27 @@ void TfrmMain::actnDouanesExecute()
     RunCommand([this] {
         OpenSingle(RightItem(actnDouanes), QStringLiteral("frmDouanes"),
                    [this]() -> QWidget * { return CreateChildForm<TfrmDouanes>(*FDm); });
+    });
+}
+
+void TfrmMain::actnClientsExecute()
+{
+    RunCommand([this] {
+        OpenSingle(RightItem(actnClients), QStringLiteral("frmClients"), [this]() -> QWidget * {
+            auto *list = CreateChildForm<TfrmClients>(*FDm);
+            list->ReadPickerRequest();
+            return list;
+        });
+    });
+}
+
+void TfrmMain::actnSettingsExecute()
+{
+    RunCommand([this] {
+        std::unique_ptr<TfrmClientData> dialog(CreateChildForm<TfrmClientData>(*FDm));
+        dialog->ShowPage(TSettingsPage::Documents);
+        dialog->setWindowTitle(QStringLiteral("Настройки"));
+        dialog->exec();
     });
 }
 

@@ -69,6 +69,8 @@ public:
     void actnCitiesExecute();
     void actnTruckTypesExecute();
     void actnDouanesExecute();
+    void actnClientsExecute();
+    void actnSettingsExecute() override;
     void actnDocClausesExecute() override;
     void actnNewInvoiceExecute();
     void actnNewIntInvoiceExecute();

@@ -167,6 +167,9 @@ void TMasterDataDM::SetupDataSets()
         QStringLiteral("Националност");
     qKarvonels.AddCalcField(QStringLiteral("BGINT_TYPE_D"), TFieldType::String, 15).DisplayLabel =
         QStringLiteral("Националност");
+    qClients.AddLookupField(QStringLiteral("COUNTRY_D"), TFieldType::String, QStringLiteral("COUNTRY"), &qCountries,
+                            QStringLiteral("ID"), QStringLiteral("NAME"), 25)
+        .DisplayLabel = QStringLiteral("Държава (название)");
 
     // Keys from counters.
     KeyOn(qCountries, 1);
@@ -289,6 +292,45 @@ void TMasterDataDM::SetupFields()
     label(qDouanes, "CITY_ID", "Град");
     for (const char *f : {"ID", "COUNTRY_ID", "CITY_ID"})
         hide(qDouanes, f);
+    SetupClientFields();
+}
+
+void TMasterDataDM::SetupClientFields()
+{
+    TDataSet &q = qClients;
+    const struct
+    {
+        const char *field, *caption;
+        int width;
+        bool visible;
+    } fields[] = {
+        {"NAME", "Име / Фирма", 40, true},       {"CTRY_CODE", "ZIP", 0, true},
+        {"CTRY_NAME", "Държава", 0, true},       {"CTY_PCODE", "Пощ. код", 0, true},
+        {"CTY_NAME", "Град", 0, true},           {"CREL1", "Релация 1", 0, true},
+        {"CREL2", "Релация 2", 0, true},         {"CREL3", "Релация 3", 0, true},
+        {"BILLING_ADDRESS", "Данъчен адрес", 0, true}, {"CONTACT1", "тел.", 0, true},
+        {"CONTACT2", "факс", 0, true},           {"CONTACT3", "email", 0, true},
+        {"CARGO", "Товари", 200, false},         {"NOTES", "Бележки", 2000, false},
+        {"IDENT_NUM", "ИН", 0, false},           {"IDENT_NUM_LAW", "ИН по ЗДДС", 0, false},
+        {"ADDRESS", "Адрес", 0, false},          {"MOL", "МОЛ", 0, false},
+        {"BGINT_TYPE_D", "Националност", 0, false}, {"COUNTRY_D", "Държава (название)", 0, false},
+        // The keys and codes; the editor's messages name the keys.
+        {"COUNTRY", "Държава", 0, false},        {"CITY", "Град", 0, false},
+        {"CLIENT_BGINT_TYPE", "Националност", 0, false}, {"CLIENT_TYPE", "Тип дейност", 0, false},
+        {"CTRY_REL1", "CTRY_REL1", 0, false},    {"CTRY_REL2", "CTRY_REL2", 0, false},
+        {"CTRY_REL3", "CTRY_REL3", 0, false},    {"CONTACT_PERSON", "CONTACT_PERSON", 0, false},
+        {"ID", "ID", 0, false},
+    };
+    for (const auto &f : fields) {
+        TField *field = q.FindField(QString::fromLatin1(f.field));
+        if (!field)
+            continue;
+        field->DisplayLabel = QString::fromUtf8(f.caption);
+        field->Visible = f.visible;
+        if (f.width > 0)
+            field->DisplayWidth = f.width;
+    }
+    require(q, "NAME");
 }
 
 bool TMasterDataDM::OpenLookups()

@@ -116,5 +116,7 @@ private:
     void NoticesOn(TDataSet &dataSet, int kind);
     void KeyOn(TDataSet &dataSet, int counter);
     void SetupFields();
+    // qClients: the list's captions, widths and visibility; NAME required.
+    void SetupClientFields();
     void CountriesBeforeDelete(TDataSet &dataSet);
 };

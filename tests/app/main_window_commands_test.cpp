@@ -10,6 +10,8 @@
 #include "framework/forms/globalvalues.h"
 #include "framework/lists/list_form.h"
 #include "framework/text/abort.h"
+#include "masterdata/client_data_form.h"
+#include "masterdata/clients_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -164,10 +166,11 @@ TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder)
 {
     TfrmMain &main = Main();
-    for (QAction *a : {main.actnClients, main.actnRFQ, main.actnDeals, main.actnInvoices, main.actnKalendar,
-                       main.actnSettings, main.actnNetwork, main.actnBackupDB, main.actnRestoreDB})
+    for (QAction *a : {main.actnRFQ, main.actnDeals, main.actnInvoices, main.actnKalendar, main.actnNetwork,
+                       main.actnBackupDB, main.actnRestoreDB})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_TRUE(main.actnCountries->isEnabled());
+    for (QAction *a : {main.actnCountries, main.actnClients, main.actnSettings})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.
     for (QMenu *menu : {main.mnuClients, main.NomPopupMenu, main.mnuComplete}) {
         for (QAction *item : menu->actions()) {
@@ -198,6 +201,39 @@ TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder
                                        QStringLiteral("xbtnReports"), QStringLiteral("xbtnInvoices"),
                                        QStringLiteral("mxXPButton5"), QStringLiteral("mxXPButton4"),
                                        QStringLiteral("btnExit")}));
+}
+
+TEST_F(MainWindowCommands, ClientsOpenOnceUnderTheirRightAndSettingsOnTheDocumentsPage)
+{
+    TfrmMain &main = Main();
+    main.actnClients->trigger();
+    QPointer<QWidget> first = SingleInstance(QStringLiteral("frmClients"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(qobject_cast<TfrmClients *>(first.data()));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Картотека Клиенти [всички]"));
+    main.xbtnCustomers->click();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmClients")), first.data());
+    EXPECT_EQ(main.findChildren<TfrmClients *>().size(), 1);
+    first->close();
+    FreeDeferred();
+    EXPECT_FALSE(first);
+
+    // The settings: no right of their own; modal, on the documents page.
+    QString title, page;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<TfrmClientData *>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            page = dialog->pcSettings->currentWidget()->objectName();
+            dialog->reject();
+        }
+    });
+    BecomePlainUser();
+    main.actnSettings->trigger();
+    EXPECT_EQ(title, QStringLiteral("Настройки"));
+    EXPECT_EQ(page, QStringLiteral("tsDocuments"));
+
+    main.actnClients->trigger();
+    EXPECT_FALSE(SingleInstance(QStringLiteral("frmClients")));
 }
 
 TEST_F(MainWindowCommands, MaintenanceMenuShowsOnlyWithShiftAndCtrl)

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QLineEdit>
 #include <QTimer>
 
 // The footer line of the grid: one cell under every visible column, drawn
@@ -747,14 +748,28 @@ QWidget *TGridDelegate::createEditor(QWidget *Parent, const QStyleOptionViewItem
 {
     const TDataSetModel *m = Grid->Model();
     const TGridColumn &c = m->Column(Index.column());
-    if (!c.PickList.isEmpty()) {
+    if (c.ListSource || !c.PickList.isEmpty()) {
+        QStringList names, keys;
+        m->ColumnItems(Index.column(), names, keys);
         auto *cb = new QComboBox(Parent);
-        cb->addItems(c.PickList);
-        cb->setEditable(c.KeyList.isEmpty());
+        if (c.ListSource)
+            cb->addItem(QString());  // the way back to no value
+        cb->addItems(names);
+        cb->setEditable(c.KeyList.isEmpty() && !c.ListSource);
         cb->setFrame(false);
+        if (c.AutoDropDown)
+            QTimer::singleShot(0, cb, [cb] {
+                if (cb->isVisible())
+                    cb->showPopup();
+            });
         return cb;
     }
-    return QStyledItemDelegate::createEditor(Parent, Option, Index);
+    QWidget *editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    // A cell takes no more text than its column holds.
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        if (TField *f = m->ColumnField(Index.column()); f && f->DataType() == TFieldType::String && f->Size > 0)
+            edit->setMaxLength(f->Size);
+    return editor;
 }
 
 void TGridDelegate::setEditorData(QWidget *Editor, const QModelIndex &Index) const

@@ -182,6 +182,7 @@ void TDataSetModel::SetColumns(const QList<TGridColumn> &Columns)
     beginResetModel();
     FColumns = Columns;
     FAuto = false;
+    WatchLists();
     InvalidateFields();
     InvalidateFooters();
     endResetModel();
@@ -200,6 +201,7 @@ int TDataSetModel::AddColumn(const TGridColumn &Column)
     const int at = int(FColumns.size());
     beginInsertColumns(QModelIndex(), at, at);
     FColumns.append(Column);
+    WatchLists();
     InvalidateFields();
     InvalidateFooters();
     endInsertColumns();
@@ -237,6 +239,7 @@ int TDataSetModel::FindColumn(const QString &FieldName) const
 
 void TDataSetModel::ColumnsChanged()
 {
+    WatchLists();
     InvalidateFields();
     InvalidateFooters();
     if (!FColumns.isEmpty()) {
@@ -523,6 +526,15 @@ QString TDataSetModel::CellText(int ViewRow, int Column) const
     if (!f || r < 0)
         return QString();
     const TGridColumn &c = FColumns[Column];
+    if (c.ListSource) {
+        const QVariant v = f->ValueAt(r);
+        TDataSet *list = c.ListSource;
+        if (IsNullValue(v) || !list->Active())
+            return QString();
+        const int row = list->FindRow(c.ListKeyField, {v});
+        TField *shown = list->FindField(c.ListField);
+        return row >= 0 && shown ? shown->DisplayTextAt(row) : QString();
+    }
     if (!c.KeyList.isEmpty()) {
         const QVariant v = f->ValueAt(r);
         if (IsNullValue(v))
@@ -533,6 +545,59 @@ QString TDataSetModel::CellText(int ViewRow, int Column) const
     if (!c.DisplayFormat.isEmpty())
         return FormatByPattern(c.DisplayFormat, f->ValueAt(r));
     return f->DisplayTextAt(r);
+}
+
+bool TDataSetModel::IsListColumn(int Column) const
+{
+    const TGridColumn &c = FColumns[Column];
+    return c.ListSource || !c.KeyList.isEmpty() || !c.PickList.isEmpty();
+}
+
+bool TDataSetModel::ColumnItems(int Column, QStringList &Names, QStringList &Keys) const
+{
+    Names.clear();
+    Keys.clear();
+    if (Column < 0 || Column >= FColumns.size())
+        return false;
+    const TGridColumn &c = FColumns[Column];
+    if (!c.ListSource) {
+        Names = c.PickList;
+        Keys = c.KeyList;
+        return !Names.isEmpty();
+    }
+    TDataSet *list = c.ChoiceSource ? c.ChoiceSource.data() : c.ListSource.data();
+    if (!list || !list->Active())
+        return true;
+    TField *key = list->FindField(c.ListKeyField);
+    TField *shown = list->FindField(c.ListField);
+    if (!key || !shown)
+        return true;
+    for (int r = 0; r < list->RecordCount(); ++r) {
+        Names << shown->DisplayTextAt(r);
+        Keys << key->ValueAt(r).toString();
+    }
+    return true;
+}
+
+void TDataSetModel::WatchLists()
+{
+    for (const QMetaObject::Connection &c : std::as_const(FListConnections))
+        disconnect(c);
+    FListConnections.clear();
+    QList<TDataSet *> watched;
+    for (const TGridColumn &c : std::as_const(FColumns)) {
+        if (!c.ListSource || watched.contains(c.ListSource.data()))
+            continue;
+        watched << c.ListSource.data();
+        const auto repaint = [this] {
+            if (FRows > 0 && !FColumns.isEmpty())
+                emit dataChanged(index(0, 0), index(FRows - 1, int(FColumns.size()) - 1));
+        };
+        for (auto signal : {&TDataSet::opened, &TDataSet::closed, &TDataSet::refreshed})
+            FListConnections << connect(c.ListSource.data(), signal, this, repaint);
+        FListConnections << connect(c.ListSource.data(), &TDataSet::rowUpdated, this, repaint);
+        FListConnections << connect(c.ListSource.data(), &TDataSet::rowInserted, this, repaint);
+    }
 }
 
 TCellParams TDataSetModel::CellParams(int ViewRow, int Column) const
@@ -571,7 +636,7 @@ QVariant TDataSetModel::data(const QModelIndex &Index, int Role) const
         const int r = DataSetRow(Index.row());
         if (!f || r < 0)
             return QVariant();
-        if (!c.KeyList.isEmpty() || !c.PickList.isEmpty())
+        if (IsListColumn(Index.column()))
             return CellText(Index.row(), Index.column());
         if (r == FDataSet->CurrentRow())
             return f->Text();
@@ -592,7 +657,7 @@ QVariant TDataSetModel::data(const QModelIndex &Index, int Role) const
         if (c.Alignment)
             return QVariant::fromValue(c.Alignment | Qt::AlignVCenter);
         TField *f = ColumnField(Index.column());
-        const bool right = f && f->IsNumeric() && c.KeyList.isEmpty();
+        const bool right = f && f->IsNumeric() && c.KeyList.isEmpty() && !c.ListSource;
         return QVariant::fromValue(Qt::Alignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
     case Qt::BackgroundRole: {
@@ -681,6 +746,24 @@ bool TDataSetModel::StoreValue(int ViewRow, int Column, const QVariant &Value, i
         if (Role != Qt::EditRole)
             return false;
         QString text = Value.toString();
+        if (c.ListSource) {
+            QVariant key;
+            if (!text.isEmpty()) {
+                QStringList names, keys;
+                ColumnItems(Column, names, keys);
+                const int k = names.indexOf(text);
+                if (k < 0)
+                    return true;  // a text that names no row changes nothing
+                key = keys.value(k);
+            }
+            const QVariant old = f->ValueAt(r);
+            if (IsNullValue(old) == IsNullValue(key) && (IsNullValue(key) || old.toString() == key.toString()))
+                return true;
+            if (!FDataSet->IsEditing())
+                FDataSet->Edit();
+            f->SetValue(key);
+            return true;
+        }
         if (!c.KeyList.isEmpty()) {
             const int k = c.PickList.indexOf(text);
             if (k >= 0)

@@ -36,6 +36,17 @@ struct TGridColumn
     // shows the item of the stored key and stores the key of the chosen item.
     QStringList PickList;
     QStringList KeyList;
+    // A key column over a lookup dataset: the cell shows ListField of the
+    // ListSource row whose ListKeyField equals the value, and its editor
+    // offers the rows of ChoiceSource (ListSource when not set) by the same
+    // fields, read when the editor opens, so a re-read list shows at once.
+    // A text that names no row changes nothing. AutoDropDown opens the list
+    // as soon as the cell is edited.
+    QPointer<TDataSet> ListSource;
+    QPointer<TDataSet> ChoiceSource;
+    QString ListKeyField = QStringLiteral("ID");
+    QString ListField = QStringLiteral("NAME");
+    bool AutoDropDown = false;
     // The footer line under the column.
     TFooterKind Footer = TFooterKind::None;
     QString FooterText;        // TFooterKind::Text; a screen may set it at any time
@@ -109,6 +120,10 @@ public:
 
     // Cell text as shown (and as printed or exported).
     QString CellText(int ViewRow, int Column) const;
+    // The texts a pick-list or lookup column offers, with their keys (empty
+    // for a plain pick list without keys).
+    bool ColumnItems(int Column, QStringList &Names, QStringList &Keys) const;
+    bool IsListColumn(int Column) const;
 
     // Editing in the grid.
     bool ReadOnly = false;
@@ -141,6 +156,8 @@ private:
     void CurrentRowChanged();
     bool StoreValue(int ViewRow, int Column, const QVariant &Value, int Role);
     void ReportError(std::exception_ptr Error) const;
+    // Repaints a lookup column when its list dataset changes.
+    void WatchLists();
 
     QPointer<TDataSet> FDataSet;
     QList<TGridColumn> FColumns;
@@ -154,4 +171,5 @@ private:
     int FRows = 0;
     int FLastCurrent = -1;
     QList<QMetaObject::Connection> FConnections;
+    QList<QMetaObject::Connection> FListConnections;
 };

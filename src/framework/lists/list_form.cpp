@@ -1,5 +1,6 @@
 #include "framework/lists/list_form.h"
 
+#include "framework/data/dbtransaction.h"
 #include "framework/forms/application.h"
 #include "framework/forms/cyrmessagedlg.h"
 #include "framework/forms/globalvalues.h"
@@ -751,6 +752,15 @@ void TfrmBaseGridForm::actnDeleteExecute()
         return;
     if (CyrMessageDlg(QStringLiteral("Моля, потвърдете изтриване!"), mtConfirmation, {mbYes, mbNo}) != mrYes)
         return;
+    // The row's own deletes (BeforeDeleteRow) and the row stand or fall
+    // together: a failure rolls back both and leaves the list as it was.
+    if (TDBTransaction *tr = FDataSet->Transaction()) {
+        TUnitOfWork unit(*tr, {FDataSet});
+        BeforeDeleteRow();
+        FDataSet->Delete();
+        unit.Commit();
+        return;
+    }
     BeforeDeleteRow();
     FDataSet->Delete();
 }

@@ -63,3 +63,12 @@ MoneyTotals ComputeMoneyTotals(double sumOfLines, double rate);
 // Whether nothing is left to pay: the paid cents reach the due cents. An
 // overpayment counts as paid as well, so no negative remainder is offered.
 bool IsAllPaid(double due, double paid);
+
+// The IBAN check of a bank account (ISO 13616, check digits MOD 97-10):
+// blanks are removed and the text trimmed; letters may be typed in either
+// case, but only A-Z count as letters (any other character that is not a
+// digit makes the text invalid). A Bulgarian account ("BG") has exactly 22
+// characters; an account of another country has that country's IBAN length.
+bool IsValidIban(const QString &text);
+// The IBAN length of the country ("DE": 22); 0 for a country without IBAN.
+int IbanLength(const QString &countryCode);

@@ -1,0 +1,133 @@
+// How the client list's information panel follows the current client.
+//
+//   bench_clients_panel [--rows N] [--indexes]   (QT_QPA_PLATFORM=offscreen is fine)
+//
+// Makes a database from the schema in a temporary folder (embedded engine)
+// with N clients (20 000 by default), each with an activity, two contact
+// rows, a bank account and a contact person, opens the client list with its
+// panel shown and moves through 1 000 rows one at a time, letting each row
+// settle (the panel re-reads its four details once per settled row). Then
+// the same 1 000 moves without settling, as a held arrow key gives them, and
+// the one read that follows. The target: under 20 ms per settled row on
+// average.
+
+#include "bench_support.h"
+#include "framework/forms/application.h"
+#include "framework/settings/settings.h"
+#include "framework/text/formats.h"
+#include "masterdata/clients_form.h"
+#include "masterdata/masterdata_dm.h"
+#include "support/db/test_database.h"
+
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+void report(const char *what, double ms) { std::printf("%-56s %10.2f ms\n", what, ms); }
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    ApplyProcessFormats();
+    const int rows = bench::RowsArgument(app.arguments(), 20000);
+    QTemporaryDir dir;
+    CreateAppSettings(dir.filePath(QStringLiteral("bench.xdb")));
+    testsupport::TestDatabase tdb(testsupport::TestDatabase::Version::Current,
+                                  testsupport::TestDatabase::Content::SampleRows);
+    {
+        bench::Timer t;
+        tdb.exec(QStringLiteral(
+            "execute block as declare i integer = 1000; begin "
+            "while (i < 1000 + %1) do begin "
+            "insert into CLIENTS (ID, NAME, COUNTRY, CITY, CLIENT_BGINT_TYPE, CLIENT_TYPE, CONTACT1) "
+            "values (:i, 'Клиент ' || :i, 1, 1, 1, mod(:i, 5), '+359 2 ' || :i); "
+            "insert into ACTIVITIES (ID, CONTACT_ID, COUNTRY, CITY) values (:i, :i, 2, 2); "
+            "insert into CONTACTINFO (ID, CONTACT_ID, TEXT) values (:i * 2, :i, 'тел. ' || :i); "
+            "insert into CONTACTINFO (ID, CONTACT_ID, TEXT) values (:i * 2 + 1, :i, 'office' || :i || '@example.bg'); "
+            "insert into BANK_ACCOUNTS (ID, CLIENT_ID, BANK_NAME, BANK_CODE, ACCOUNT_CODE, IS_VAT_ACCOUNT) "
+            "values (:i, :i, 'Банка', 'BNBG9661', 'BG80BNBG96611020345678', 0); "
+            "insert into CLIENT_CONTACTORS (ID, CLIENT_ID, PERSON) values (:i, :i, 'Лице ' || :i); "
+            "i = i + 1; end end")
+                     .arg(rows));
+        std::printf("clients: %d (generated in %.0f ms)\n", rows, t.ms());
+    }
+
+    // "--indexes": with indexes on the owner columns that the schema lacks
+    // (BANK_ACCOUNTS and CLIENT_CONTACTORS by CLIENT_ID), to see what they buy.
+    if (app.arguments().contains(QStringLiteral("--indexes"))) {
+        tdb.exec(QStringLiteral("create index BANK_ACCOUNTS_BENCH ON BANK_ACCOUNTS (CLIENT_ID)"));
+        tdb.exec(QStringLiteral("create index CLIENT_CONTACTORS_BENCH ON CLIENT_CONTACTORS (CLIENT_ID)"));
+        std::printf("with indexes on BANK_ACCOUNTS and CLIENT_CONTACTORS by CLIENT_ID\n");
+    }
+    tdb.detach();
+
+    TMasterDataDM dm;
+    dm.ConnectPauseMs = 0;
+    dm.IBDatabase.Params = tdb.params();
+    if (!dm.Connect())
+        return 1;
+    TfrmBaseForm root;
+    TfrmClients *list = nullptr;
+    {
+        bench::Timer t;
+        list = root.CreateChildForm<TfrmClients>(dm);
+        list->resize(1100, 700);
+        list->show();
+        app.processEvents();
+        report("open the list with its panel", t.ms());
+    }
+    auto down = [&] {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->Grid, &e);
+    };
+    const int moves = std::min(1000, rows - 1);
+    {
+        const int reads = list->InfoReads();
+        bench::Timer t;
+        for (int i = 0; i < moves; ++i) {
+            down();
+            app.processEvents();  // the row settles: the panel reads and paints
+        }
+        const double ms = t.ms();
+        report("1 000 rows one at a time, each settled (total)", ms);
+        report("  per row (target: under 20 ms)", ms / moves);
+        std::printf("  panel reads: %d\n", list->InfoReads() - reads);
+    }
+    {
+        const int reads = list->InfoReads();
+        bench::Timer t;
+        for (int i = 0; i < moves; ++i)
+            down();
+        const double keys = t.ms();
+        app.processEvents();
+        report("1 000 rows as a held key, then one settle (total)", t.ms());
+        report("  of it the moves", keys);
+        std::printf("  panel reads: %d\n", list->InfoReads() - reads);
+    }
+    // Where a settled row's time goes: each detail's re-read alone.
+    for (int d = 0; d < list->PanelCount(); ++d) {
+        TDataSet *ds = list->PanelDataSet(d);
+        const QString param = ds->Param(0).Name();
+        bench::Timer t;
+        for (int i = 0; i < 100; ++i)
+            dm.SetParamAndReopen(*ds, param, 1000 + i * 7, QStringLiteral("ID"));
+        std::printf("  re-read of %-40s %10.2f ms\n", ds->objectName().toUtf8().constData(), t.ms() / 100);
+    }
+    {
+        bench::Timer t;
+        for (int i = 0; i < 100; ++i) {
+            list->Grid->viewport()->repaint();
+            list->pnlInfo->repaint();
+        }
+        report("  paint of the grid and the panel", t.ms() / 100);
+    }
+    delete list;
+    dm.Disconnect();
+    DestroyAppSettings();
+    return 0;
+}

@@ -1,0 +1,176 @@
+// The company's settings dialog against a real database, headless: the
+// defaults, the checks of OK with their pages, storing all or nothing, the
+// leave-checks of the VAT and picture fields.
+
+#include "masterdata_fixture.h"
+
+#include "framework/forms/messagerecorder.h"
+#include "framework/settings/settings.h"
+#include "masterdata/client_data_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+TEST(CompanySettingsRules, CommissionAndVatTexts)
+{
+    const struct
+    {
+        const char *text, *stored;
+    } commissions[] = {{"150", "100"}, {"", "0"}, {"26", "26"}, {"12.5", "12.5"}, {"0", "0"}, {"100", "100"}};
+    for (const auto &c : commissions)
+        EXPECT_EQ(ClampCommission(QString::fromUtf8(c.text)), QString::fromUtf8(c.stored)) << c.text;
+    for (const char *vat : {"20", "20.5", "0.2", "9"})
+        EXPECT_TRUE(IsValidVatRate(QString::fromLatin1(vat))) << vat;
+    for (const char *vat : {"", "2.0.0", ".", "12345678901", "20%"})
+        EXPECT_FALSE(IsValidVatRate(QString::fromLatin1(vat))) << vat;
+}
+
+class ClientDataTest : public MasterDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        TXMLSettings &store = CreateAppSettings(dir.filePath("test.xdb"));
+        store.WriteString("clientinfo\\company", "Карвонел ООД");
+        store.WriteString("clientinfo\\city_en", "Sofia");
+        MasterDataFixture::SetUp();
+        dialog = std::make_unique<TfrmClientData>(nullptr, dm);
+        dialog->show();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        MasterDataFixture::TearDown();
+        DestroyAppSettings();
+    }
+    QString key(const char *name) { return dm.GetConfigValue(QLatin1String(name), "<none>"); }
+    // Every key the dialog stores, as the database holds them now.
+    QStringList keys()
+    {
+        QStringList out;
+        for (const char *k : {"COMPANY_POST_CODE", "COMPANY_INFO", "BG_VAT", "RFQ_PHONES", "LOGO_FILE", "CONF_TITLE",
+                              "RFQ_TITLE_EN", "KARVONEL_COMMISION", "KARVONEL_COMMISION2", "DOC_ASK_TO_EMAIL"})
+            out << key(k);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    TMessageRecorder messages;
+    std::unique_ptr<TfrmClientData> dialog;
+};
+
+TEST_F(ClientDataTest, FreshDatabaseShowsTheDefaultsAndTheCompanyReadOnly)
+{
+    EXPECT_EQ(dialog->eCompany->text(), "Карвонел ООД");
+    EXPECT_EQ(dialog->eCityEn->text(), "Sofia");
+    EXPECT_TRUE(dialog->eCompany->isReadOnly());
+    EXPECT_FALSE(dialog->ePostCode->isReadOnly());
+    EXPECT_EQ(dialog->eConfTitle->text(), "Потвърждение №");
+    EXPECT_EQ(dialog->eConfTitleEn->text(), "Confirmation No.");
+    EXPECT_EQ(dialog->eRfqTitle->text(), "ЗАЯВКА-ДОГОВОР №");
+    EXPECT_EQ(dialog->eRfqBeginEn->text(), "");
+    EXPECT_TRUE(dialog->cbAskToEmail->isChecked());
+    EXPECT_EQ(dialog->eCommission->text(), "26");
+    EXPECT_EQ(dialog->eCommission2->text(), "30");
+    EXPECT_EQ(dialog->pcSettings->count(), 3);
+    // Commissions take digits only, the VAT rate digits and the point.
+    dialog->eCommission->clear();
+    QTest::keyClicks(dialog->eCommission, "1a.5");
+    EXPECT_EQ(dialog->eCommission->text(), "15");
+    dialog->eVat->clear();
+    QTest::keyClicks(dialog->eVat, "2x0.5");
+    EXPECT_EQ(dialog->eVat->text(), "20.5");
+}
+
+TEST_F(ClientDataTest, OkChecksInOrderOnTheirPagesAndStoresAllOrNothing)
+{
+    const QStringList before = keys();
+    const struct
+    {
+        const char *postCode, *info, *vat;
+        int startPage;
+        const char *message;  // null: stored
+        int page;
+        const char *title;
+    } cases[] = {
+        {"", "инф.", "20", 2, "Полето \"Пощ. код\" трябва да бъде попълнено !", 0, "Информация за потребител"},
+        {"1000", " ", "20", 1, "Полето \"Доп. инф.\" трябва да бъде попълнено !", 0, "Информация за потребител"},
+        {"1000", "инф.", "", 0, "Полето \"ДДС ставка\" трябва да бъде попълнено!", 2, "Настройки"},
+        {"1000", "инф.", "2.0.", 0, "Невалидна данъчна ставка !", 2, "Настройки"},
+        {"1000", "инф.", "20", 1, nullptr, 1, "Настройки"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message ? c.message : "stored");
+        dialog->ShowPage(TSettingsPage(c.startPage));
+        dialog->ePostCode->setText(QString::fromUtf8(c.postCode));
+        dialog->eInfo->setText(QString::fromUtf8(c.info));
+        dialog->eVat->setText(QString::fromUtf8(c.vat));
+        dialog->eConfTitle->setText("Потвърждение на O'Brien №");
+        dialog->eCommission->setText("150");
+        dialog->eCommission2->setText("");
+        dialog->cbAskToEmail->setChecked(false);
+        messages.Clear();
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+        EXPECT_EQ(dialog->pcSettings->currentIndex(), c.page);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.title));
+        if (c.message) {
+            ASSERT_EQ(messages.Count(), 1);
+            EXPECT_EQ(messages.Last().Text, QString::fromUtf8(c.message));
+            EXPECT_EQ(messages.Last().Type, mtError);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(keys(), before);
+        } else {
+            EXPECT_EQ(messages.Count(), 0);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(dialog->ModalResult(), mrOk);
+            EXPECT_EQ(keys(), QStringList({"1000", "инф.", "20", "", "", "Потвърждение на O'Brien №",
+                                           "CONTRACT APPLICATION No.", "100", "0", "0"}));
+        }
+    }
+}
+
+TEST_F(ClientDataTest, LeaveChecksWarnButCancelClosesWithoutThemAndStoresNothing)
+{
+    const QStringList before = keys();
+    // A file field naming no file: warned, cleared and focused.
+    dialog->ShowPage(TSettingsPage::Documents);
+    dialog->eLogo->setText(dir.filePath("no-such-logo.jpg"));
+    dialog->FileLeft(dialog->eLogo);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Last().Text,
+              "Въведеният файл не съществува!\r\nЗа да сте сигурни, че въвеждате правилно използвайте бутона (...)");
+    EXPECT_EQ(messages.Last().Type, mtWarning);
+    EXPECT_EQ(dialog->eLogo->text(), "");
+
+    // An invalid VAT rate left for a commission field is told; left for
+    // Cancel it is not.
+    dialog->ShowPage(TSettingsPage::Settings);
+    QApplication::setActiveWindow(dialog.get());
+    dialog->eVat->setText("");
+    dialog->eVat->setFocus();
+    dialog->eCommission->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.Count(), 2);
+    EXPECT_EQ(messages.Last().Text, "Невалидна данъчна ставка !");
+
+    dialog->eVat->setFocus();
+    dialog->eVat->setText("");
+    dialog->btnCancel->setFocus();
+    QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.Count(), 2);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(keys(), before);
+}
+
+}  // namespace
