@@ -2,6 +2,7 @@
 
 #include "app/schema/schema_updates.h"
 #include "app/startup_dialogs.h"
+#include "app/tdm_counters.h"
 #include "app/tdm_lookups.h"
 #include "framework/security/user_dialogs.h"
 
@@ -35,4 +36,16 @@ bool Tdm::Startup()
                                         QStringLiteral("SYSDBA"), error);
     };
     return TBaseDM::Startup();
+}
+
+void Tdm::AdjustCounters()
+{
+    TMasterDataDM::AdjustCounters();
+    AdjustCountersForTables(*this);
+    IBTransaction.CommitRetaining();
+}
+
+void Tdm::ClearData()
+{
+    ClearTdmData(*this);
 }

@@ -24,6 +24,12 @@ public:
     // GrantTableRights, then runs the base sequence.
     bool Startup() override;
 
+    // The base part (counter 7), then every counter of the program's tables
+    // raised above its keys (CounterMap), then commit-retaining.
+    void AdjustCounters() override;
+    // Empties the program's data tables (ClearTdmData) in one unit.
+    void ClearData() override;
+
     TFontInstaller &Fonts() { return FFonts; }
 
 private:

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/main_form.h"
 #include "app/main_lists.h"
+#include "app/tdm_counters.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/lists/list_form.h"
 #include "framework/text/abort.h"
@@ -24,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <map>
 
 using namespace apptest;
 
@@ -256,6 +259,46 @@ TEST_F(MainWindowCommands, MaintenanceItemsNeedAnAdministratorOrElevation)
     main.miResetPass->trigger();
     EXPECT_NE(dm.QueryValue(QStringLiteral("select PASS from USERS where USER_TYPE = 0")).toString(),
               QStringLiteral("secret"));
+}
+
+TEST_F(MainWindowCommands, EmptyDatabaseAnsweredYesEmptiesTheListedTablesAndKeepsTheRest)
+{
+    dm.ExecSQL(QStringLiteral("insert into CITIES (ID, COUNTRY_ID, NAME) values (900, 1, 'Варна')"));
+    dm.ExecSQL(QStringLiteral("insert into USER_RIGHTS (USER_ID, ITEM_ID, IS_ALLOWED) values (1, 34, 1)"));
+    for (int key : {20, 21, 1500})
+        dm.SetConfigValueById(key, QStringLiteral("value"));
+    dm.ProcessIdle();
+    const auto snapshot = [this](const QString &sql) { return Value(database(), sql).value_or(QString()); };
+    const QString counters = QStringLiteral("select list(ID || '=' || VAL) from (select ID, VAL from COUNTERS order by ID)");
+    const QString kept[] = {QStringLiteral("select count(*) from USERS"), QStringLiteral("select count(*) from USER_RIGHTS"),
+                            QStringLiteral("select count(*) from USER_RIGHT_ITEMS"), QStringLiteral("select count(*) from HOLIDAYS"),
+                            QStringLiteral("select count(*) from REPORT_CLAUSES"), counters,
+                            QStringLiteral("select count(*) from APP_CONFIG_KEYS")};
+    std::map<QString, QString> before;
+    for (const QString &sql : kept)
+        before[sql] = snapshot(sql);
+    ASSERT_NE(before[QStringLiteral("select count(*) from USER_RIGHTS")], QStringLiteral("0"));
+
+    TfrmMain &main = Main();
+    dm.IsAdmin = true;
+    messages.Answer(mrYes);
+    const int told = messages.Count();
+    main.miEmptyDB->trigger();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(messages.Count(), told + 1) << messages.Last().Text.toStdString();  // the question, no error
+    EXPECT_EQ(messages.Last().Text, TBaseMainForm::EmptyDatabaseQuestion());
+    for (const QString &table : ClearDataTables()) {
+        if (table != QLatin1String("APP_CONFIG")) {
+            EXPECT_EQ(snapshot(QStringLiteral("select count(*) from ") + table), QStringLiteral("0")) << table.toStdString();
+        }
+    }
+    EXPECT_EQ(snapshot(QStringLiteral("select list(KEY_ID) from (select KEY_ID from APP_CONFIG order by KEY_ID)")),
+              QStringLiteral("1,20,21,101"));
+    for (const QString &sql : kept)
+        EXPECT_EQ(snapshot(sql), before[sql]) << sql.toStdString();
+    EXPECT_TRUE(dm.qCities.Active());
+    EXPECT_EQ(dm.qCities.RecordCount(), 0);
 }
 
 TEST_F(MainWindowCommands, PickFromDatasetListAnswersThePickedKeyAndLeavesNothingBehind)
