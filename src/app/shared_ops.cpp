@@ -183,10 +183,14 @@ void KarvonelContactList(TBaseDM &dm, int carrierId, int kind, QStringList &list
 
 void RememberRecent(TBaseDM &dm, int list, const QString &text, int maximum)
 {
-    dm.ExecSQL(QStringLiteral("EXECUTE PROCEDURE UPDATE_MRU_ITEMS(:MRU_ID, :MRU_VAL, :MAX_VALS)"),
-               {{QStringLiteral("MRU_ID"), list},
-                {QStringLiteral("MRU_VAL"), text},
-                {QStringLiteral("MAX_VALS"), maximum}});
+    // The procedure records the text on a transaction of its own; another
+    // station recording at the same moment is waited for a little.
+    TBaseDM::RetryOnContention([&] {
+        dm.ExecSQL(QStringLiteral("EXECUTE PROCEDURE UPDATE_MRU_ITEMS(:MRU_ID, :MRU_VAL, :MAX_VALS)"),
+                   {{QStringLiteral("MRU_ID"), list},
+                    {QStringLiteral("MRU_VAL"), text},
+                    {QStringLiteral("MAX_VALS"), maximum}});
+    });
     dm.IBTransaction.CommitRetaining();
 }
 

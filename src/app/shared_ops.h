@@ -40,7 +40,10 @@ void KarvonelContactList(TBaseDM &dm, int carrierId, int kind, QStringList &list
 
 // Records text as the most recent of list (UPDATE_MRU_ITEMS, keeping at most
 // maximum texts) and commits the main transaction (inside a unit of work the
-// unit commits).
+// unit commits). The procedure stores the text on a transaction of its own,
+// so nothing stays locked until the caller's unit ends; a conflict with
+// another station recording at the same moment is tried again a few times,
+// without touching the caller's unit.
 void RememberRecent(TBaseDM &dm, int list, const QString &text, int maximum);
 
 // --- Terms ---

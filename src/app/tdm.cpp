@@ -31,6 +31,9 @@ bool Tdm::Startup()
         return schema::RunSchemaUpdates(IBDatabase.Attachment(), IBTransaction.Handle(), stored,
                                         target, error);
     };
+    CurrentSchemaRoutine = [this](QString *error) {
+        return schema::RunCurrentScripts(IBDatabase.Attachment(), IBTransaction.Handle(), error);
+    };
     TableRightsRoutine = [this](QString *error) {
         return schema::GrantTableRights(IBDatabase.Attachment(), IBTransaction.Handle(),
                                         QStringLiteral("SYSDBA"), error);

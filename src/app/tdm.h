@@ -20,8 +20,8 @@ public:
     // The shutdown of the data module, then the fonts are removed.
     ~Tdm() override;
 
-    // Sets TargetDatabaseVersion, registers RunSchemaUpdates and
-    // GrantTableRights, then runs the base sequence.
+    // Sets TargetDatabaseVersion, registers RunSchemaUpdates,
+    // RunCurrentScripts and GrantTableRights, then runs the base sequence.
     bool Startup() override;
 
     // The base part (counter 7), then every counter of the program's tables

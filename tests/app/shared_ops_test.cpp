@@ -197,6 +197,61 @@ TEST_F(SharedOpsTest, RememberRecentKeepsTheNewestAndCommits)
               "Пловдив");
 }
 
+// Two stations (two data modules on one file) record texts while one of them
+// is in the middle of a save: neither refuses the other, and nothing of the
+// saving station's unit is held by the text it recorded.
+TEST_F(SharedOpsTest, RecentTextsOfTwoStationsNeverBlockEachOther)
+{
+    TBaseDM other;
+    other.IBDatabase.Params = tdb.params();
+    other.ConnectPauseMs = 0;
+    ASSERT_TRUE(other.Connect());
+    {
+        TUnitOfWork save(dm.IBTransaction);
+        dm.ExecSQL(QStringLiteral("update CITIES set NAME = NAME where ID = 1"));
+        RememberRecent(dm, 1, "София", 5);
+        EXPECT_NO_THROW(RememberRecent(other, 1, "София", 5));
+        EXPECT_NO_THROW(RememberRecent(other, 2, "Пловдив", 5));
+        // The saving station's unit is still whole and can go on.
+        EXPECT_EQ(dm.ExecSQL(QStringLiteral("update CITIES set NAME = NAME where ID = 2")), 1);
+        save.Rollback();
+    }
+    other.Disconnect();
+    EXPECT_EQ(tdb.value("select count(*) from MRU_ITEMS where MRU_ID = 1 and MRU_VAL = 'София'").toInt(), 1);
+    EXPECT_EQ(tdb.value("select count(*) from MRU_ITEMS where MRU_ID = 1").toInt(), 1);
+    EXPECT_EQ(tdb.value("select list(MRU_VAL) from MRU_ITEMS where MRU_ID = 2").toString(), "Пловдив");
+}
+
+TEST_F(SharedOpsTest, RecentTextsKeepTheMostRecentUpToTheMaximum)
+{
+    const struct
+    {
+        int maximum;
+        std::vector<const char *> used;
+        QStringList kept;  // newest first
+    } cases[] = {
+        {1, {"a", "b"}, {"b"}},
+        {2, {"a", "b", "c"}, {"c", "b"}},
+        {2, {"a", "b", "a"}, {"a", "b"}},
+        {3, {"a", "b", "c", "d", "b"}, {"b", "d", "c"}},
+        {3, {"a", "", "  "}, {"a"}},
+    };
+    int list = 10;
+    for (const auto &c : cases) {
+        ++list;
+        for (const char *text : c.used)
+            RememberRecent(dm, list, QString::fromUtf8(text), c.maximum);
+        QStringList kept;
+        TDataSet q;
+        q.SetTransaction(&dm.IBTransaction);
+        q.SetSelectSQL(QStringLiteral("select MRU_VAL from MRU_ITEMS where MRU_ID = %1 order by ID desc").arg(list));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            kept << q.FieldByName("MRU_VAL").AsString();
+        EXPECT_EQ(kept, c.kept) << "maximum " << c.maximum;
+    }
+}
+
 TEST_F(SharedOpsTest, DueDate)
 {
     dm.ExecSQL("insert into HOLIDAYS (THE_DAY) values ('2024-03-04')");  // a Monday
