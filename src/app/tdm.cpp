@@ -35,6 +35,8 @@ bool Tdm::Startup()
         return schema::RunCurrentScripts(IBDatabase.Attachment(), IBTransaction.Handle(), error);
     };
     TableRightsRoutine = [this](QString *error) {
+        if (!schema::GrantsTableRightsAs(IBDatabase.Params.user))
+            return true;
         return schema::GrantTableRights(IBDatabase.Attachment(), IBTransaction.Handle(),
                                         QStringLiteral("SYSDBA"), error);
     };

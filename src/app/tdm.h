@@ -21,7 +21,8 @@ public:
     ~Tdm() override;
 
     // Sets TargetDatabaseVersion, registers RunSchemaUpdates,
-    // RunCurrentScripts and GrantTableRights, then runs the base sequence.
+    // RunCurrentScripts and GrantTableRights (on a SYSDBA connection only),
+    // then runs the base sequence.
     bool Startup() override;
 
     // The base part (counter 7), then every counter of the program's tables

@@ -218,6 +218,11 @@ const QStringList& GrantedTables()
     return tables;
 }
 
+bool GrantsTableRightsAs(const QString& connectionUser)
+{
+    return connectionUser.trimmed().compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0;
+}
+
 bool GrantTableRights(db::Attachment& att, db::Transaction& tr, const QString& user, QString* error)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));

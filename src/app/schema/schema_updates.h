@@ -82,6 +82,12 @@ bool RunCurrentScripts(db::Attachment& att, db::Transaction& tr, QString* error 
 // The 41 tables whose rights are granted at every start, in that order.
 const QStringList& GrantedTables();
 
+// Whether the start grants the table rights on a connection of this server
+// user: only SYSDBA's (without regard to case). Another user cannot grant
+// rights it does not own; SYSDBA holds them all anyway, and that user's own
+// rights come from EnsureServerUser.
+bool GrantsTableRightsAs(const QString& connectionUser);
+
 // "GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON <table> TO <user>;" for
 // every granted table, in order; stops at the first failure and returns false.
 // The user must be a plain identifier (letters, digits, "_", "$").
