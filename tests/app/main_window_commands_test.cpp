@@ -301,6 +301,51 @@ TEST_F(MainWindowCommands, EmptyDatabaseAnsweredYesEmptiesTheListedTablesAndKeep
     EXPECT_EQ(dm.qCities.RecordCount(), 0);
 }
 
+// The exit closes the open windows through their own close: a row being
+// typed in a list is stored, and a row that cannot be stored keeps the
+// program running with the list in front and the row in edit.
+TEST_F(MainWindowCommands, ExitStoresTheRowBeingTypedOrStaysOpenWhenItCannot)
+{
+    dm.ExecSQL(QStringLiteral("insert into CITIES (ID, COUNTRY_ID, NAME, POST_CODE) values (1, 1, 'София', '1000')"));
+    dm.ProcessIdle();
+    dm.RefreshDataSet(dm.qCities);
+    TfrmMain &main = Main();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QPointer<TfrmList> list(CreateDatasetList(&main, &dm.qCities, QStringLiteral("Градове"), QStringLiteral("frmCities")));
+    list->ShowModeless();
+    ASSERT_TRUE(dm.qCities.Locate(QStringLiteral("ID"), 1));
+
+    // A row that cannot be stored: the required name emptied.
+    dm.qCities.Edit();
+    dm.qCities.FieldByName(QStringLiteral("POST_CODE")).SetValue(QStringLiteral("1700"));
+    dm.qCities.FieldByName(QStringLiteral("NAME")).Clear();
+    const int before = messages.Count();
+    messages.Answer(mrYes);
+    main.close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.Count(), before + 2);  // the question, then the one error
+    EXPECT_EQ(messages.Messages()[before].Text, TBaseMainForm::CloseQuestion());
+    EXPECT_EQ(messages.Last().Type, mtError);
+    EXPECT_TRUE(main.isVisible());
+    ASSERT_FALSE(list.isNull());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(dm.qCities.IsEditing());
+    EXPECT_EQ(dm.qCities.FieldByName(QStringLiteral("POST_CODE")).AsString(), QStringLiteral("1700"));
+    EXPECT_TRUE(dm.qCities.FieldByName(QStringLiteral("NAME")).IsNull());
+
+    // Mended, the exit stores it and ends.
+    dm.qCities.FieldByName(QStringLiteral("NAME")).SetValue(QStringLiteral("София-град"));
+    main.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.Count(), before + 3);
+    EXPECT_FALSE(main.isVisible());
+    FreeDeferred();
+    EXPECT_TRUE(list.isNull());
+    EXPECT_EQ(Value(database(), QStringLiteral("select NAME || '/' || POST_CODE from CITIES where ID = 1")),
+              QStringLiteral("София-град/1700"));
+}
+
 TEST_F(MainWindowCommands, PickFromDatasetListAnswersThePickedKeyAndLeavesNothingBehind)
 {
     TfrmMain &main = Main();
