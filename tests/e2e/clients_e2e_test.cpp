@@ -39,8 +39,9 @@ TEST(ClientsE2E, AdministratorCreatesFindsAndDeletesAClient)
     QStringList keys = Letters(QStringLiteral("eadmin"));
     keys << QStringLiteral("Tab") << Letters(QStringLiteral("epass")) << QStringLiteral("Return");
     ASSERT_TRUE(x.sendKeys(login, keys));
-    if (!x.waitForWindowGone(QStringLiteral("Идентификация"), 1500))
+    if (!x.waitForWindowGone(QStringLiteral("Идентификация"), 1500)) {
         ASSERT_TRUE(x.sendKeys(login, {QStringLiteral("Return")}));
+    }
     const unsigned long w = x.waitForWindow(QStringLiteral("ИС Карвонел 4"));
     ASSERT_NE(w, 0u) << p.standardError().toStdString();
     QThread::msleep(500);
