@@ -7,6 +7,7 @@
 #include "db/named_params.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "db/update_parts.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
 #include "framework/text/win1251.h"
@@ -151,6 +152,11 @@ EDataConflict::EDataConflict(const db::DbError &cause)
     : db::DbError(cause), m_message(Text), m_what(Text.toStdString())
 {
 }
+
+const QString EDataChanged::Text = QStringLiteral(
+    "Записът е променен от друг потребител след като сте го отворили. Презаредете го и въведете промените отново.");
+const QString EDataChanged::DeletedText = QStringLiteral(
+    "Записът е изтрит от друг потребител след като сте го отворили. Промените не са записани.");
 
 namespace {
 
@@ -587,6 +593,15 @@ QString TField::DisplayTextAt(int row) const
 
 // ---------------------------------------------------------------------------
 // TDataSet: set-up
+
+// The columns the modify statement writes from fields, and the statements
+// that read them for one row (with and without the row lock).
+struct TDataSet::StoredColumns {
+    QString modifySQL;  // the text they were made from (the fields: until they are bound again)
+    bool usable = false;
+    QString lockSQL, readSQL;
+    std::vector<int> fields;  // per selected column, the index of its field
+};
 
 TDataSet::TDataSet(QObject *parent) : QObject(parent) {}
 
@@ -1035,6 +1050,7 @@ void TDataSet::masterChanged(bool force)
 
 void TDataSet::bindFields(const std::vector<db::ColumnInfo> &columns)
 {
+    m_storedColumns.reset();  // matched with the fields bound before
     // Column names, made unique the way a grid needs them.
     QStringList names;
     for (const db::ColumnInfo &c : columns) {
@@ -1218,7 +1234,7 @@ void TDataSet::Refresh()
         AfterRefresh(*this);
 }
 
-TDataSet::Row TDataSet::readRefreshedRow(const Row &row, bool *found)
+TDataSet::Row TDataSet::readRefreshedRow(const Row &row, bool *found, std::vector<bool> *filled)
 {
     *found = false;
     db::Statement st(m_transaction->Database().Attachment(), m_transaction->Handle(), m_refreshSQL);
@@ -1232,13 +1248,107 @@ TDataSet::Row TDataSet::readRefreshedRow(const Row &row, bool *found)
             for (int i = 0; i < int(columns.size()); ++i) {
                 const QString name = columns[i].alias.isEmpty() ? columns[i].name : columns[i].alias;
                 TField *f = FindField(name);
-                if (f && f->m_kind == TFieldKind::Data && f->m_slot >= 0)
+                if (f && f->m_kind == TFieldKind::Data && f->m_slot >= 0) {
                     result[f->m_slot] = cursor.value(i);
+                    if (filled && f->m_slot < int(filled->size()))
+                        (*filled)[f->m_slot] = true;
+                }
             }
         }
     }
     m_transaction->StatementDone();
     return result;
+}
+
+namespace {
+
+// Whether two values of a field are the same stored value.
+bool sameValue(const TField &field, const QVariant &a, const QVariant &b)
+{
+    if (isNullValue(a) || isNullValue(b))
+        return isNullValue(a) && isNullValue(b);
+    try {
+        return keyOf(field.Convert(a)) == keyOf(field.Convert(b));
+    } catch (const EDataSetError &) {
+        return false;
+    }
+}
+
+}  // namespace
+
+const TDataSet::StoredColumns *TDataSet::storedColumns()
+{
+    if (m_storedColumns && m_storedColumns->modifySQL == m_modifySQL)
+        return m_storedColumns.get();
+    auto sc = std::make_unique<StoredColumns>();
+    sc->modifySQL = m_modifySQL;
+    if (const auto parts = db::parseUpdate(m_modifySQL)) {
+        QStringList columns;
+        for (const auto &a : parts->assignments) {
+            if (a.param.isEmpty() || a.param.startsWith(u"OLD_"))
+                continue;
+            const TField *f = FindField(a.param);
+            if (!f || f->m_kind != TFieldKind::Data || f->m_slot < 0)
+                continue;
+            columns << a.column;
+            sc->fields.push_back(f->m_index);
+        }
+        const QString list = columns.isEmpty() ? QStringLiteral("1") : columns.join(QStringLiteral(", "));
+        sc->readSQL = Format("select %s from %s where %s", list, parts->table, parts->condition);
+        sc->lockSQL = sc->readSQL + QStringLiteral(" with lock");
+        sc->usable = true;
+    }
+    m_storedColumns = std::move(sc);
+    return m_storedColumns.get();
+}
+
+// Before the modify: the stored row must still be the one the edit began from.
+void TDataSet::checkStoredRow()
+{
+    const StoredColumns *sc = storedColumns();
+    if (!sc->usable)
+        return;
+    db::Statement st(m_transaction->Database().Attachment(), m_transaction->Handle(), sc->lockSQL);
+    bindWriteParams(st, m_edit, m_old);
+    bool found = false, same = true;
+    writeRow([&] {
+        db::Cursor cursor = st.open();
+        found = cursor.fetch();
+        for (int i = 0; found && same && i < int(sc->fields.size()); ++i) {
+            const TField &f = *m_fields[sc->fields[i]];
+            same = sameValue(f, m_old.value(f.m_slot), cursor.value(i));
+        }
+    });
+    m_transaction->StatementDone();
+    if (!found)
+        throw EDataChanged(true);
+    if (!same)
+        throw EDataChanged(false);
+}
+
+// After a write: the written columns as stored, where the refresh statement
+// did not read them.
+void TDataSet::readStoredColumns(Row &stored, const std::vector<bool> &filled)
+{
+    const StoredColumns *sc = storedColumns();
+    if (!sc->usable || sc->fields.empty())
+        return;
+    const auto slotOf = [&](int column) { return m_fields[sc->fields[column]]->m_slot; };
+    bool all = true;
+    for (int i = 0; i < int(sc->fields.size()) && all; ++i)
+        all = filled.at(slotOf(i));
+    if (all)
+        return;
+    db::Statement st(m_transaction->Database().Attachment(), m_transaction->Handle(), sc->readSQL);
+    bindWriteParams(st, stored, stored);
+    {
+        db::Cursor cursor = st.open();
+        if (cursor.fetch())
+            for (int i = 0; i < int(sc->fields.size()); ++i)
+                if (!filled.at(slotOf(i)))
+                    stored[slotOf(i)] = cursor.value(i);
+    }
+    m_transaction->StatementDone();
 }
 
 void TDataSet::RefreshRecord()
@@ -1594,6 +1704,8 @@ void TDataSet::Post()
         fail(*this, inserting ? QStringLiteral("there is no insert statement")
                               : QStringLiteral("there is no modify statement"));
     checkTransaction();
+    if (!inserting)
+        checkStoredRow();
     {
         db::Statement st(m_transaction->Database().Attachment(), m_transaction->Handle(), sql);
         bindWriteParams(st, m_edit, inserting ? Row(m_slotCount) : m_old);
@@ -1606,15 +1718,20 @@ void TDataSet::Post()
     // Stored. From here on the dataset is in browse state whatever follows.
     Row stored = m_edit;
     std::exception_ptr refreshError;
-    if (!m_refreshSQL.trimmed().isEmpty()) {
-        try {
+    try {
+        std::vector<bool> filled(stored.size(), false);
+        if (!m_refreshSQL.trimmed().isEmpty()) {
             bool found = false;
-            Row fresh = readRefreshedRow(stored, &found);
+            Row fresh = readRefreshedRow(stored, &found, &filled);
             if (found)
                 stored = std::move(fresh);
-        } catch (...) {
-            refreshError = std::current_exception();
+            else
+                filled.assign(stored.size(), false);
         }
+        if (!m_modifySQL.trimmed().isEmpty())
+            readStoredColumns(stored, filled);
+    } catch (...) {
+        refreshError = std::current_exception();
     }
     const int row = inserting ? m_insertedRow : m_current;
     try {
