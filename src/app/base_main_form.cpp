@@ -4,6 +4,7 @@
 #include "app/icons.h"
 #include "app/main_wheel.h"
 #include "framework/data/basedm.h"
+#include "framework/forms/application.h"
 #include "framework/forms/cyrmessagedlg.h"
 #include "framework/text/abort.h"
 
@@ -330,6 +331,8 @@ void TBaseMainForm::FirstShow()
 
 bool TBaseMainForm::CloseQuery(int result)
 {
+    if (ClosingForShutdown())
+        return true;  // the system ends the program: no question
     return CyrMessageDlg(CloseQuestion(), mtConfirmation, {mbYes, mbCancel}) == mrYes;
 }
 

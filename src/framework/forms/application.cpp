@@ -38,6 +38,20 @@ void HandleException(std::exception_ptr error)
     }
 }
 
+namespace {
+bool gClosingForShutdown = false;
+}
+
+bool ClosingForShutdown()
+{
+    return gClosingForShutdown;
+}
+
+void SetClosingForShutdown(bool closing)
+{
+    gClosingForShutdown = closing;
+}
+
 bool InstallQtTranslations()
 {
     QCoreApplication *app = QCoreApplication::instance();

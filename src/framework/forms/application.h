@@ -27,6 +27,12 @@ QString ExceptionMessage(const std::exception &error);
 // block of a form: HandleException(std::current_exception()).
 void HandleException(std::exception_ptr error);
 
+// The program is ending because the system asked it to (a signal): windows
+// close without their questions, an editor cancels what was not saved (its
+// record stays as stored). Set once, never cleared in a run.
+bool ClosingForShutdown();
+void SetClosingForShutdown(bool closing);
+
 // Loads Qt's own Bulgarian texts (qtbase_bg.qm from Qt's translations
 // folder) into the application. Answers whether they were found. The
 // program entry calls it once, right after the application object is made.

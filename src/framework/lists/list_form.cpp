@@ -781,12 +781,16 @@ void TfrmBaseGridForm::StoreSelection()
 bool TfrmBaseGridForm::CloseQuery(int Result)
 {
     if (FDataSet && FDataSet->IsEditing()) {
-        // A row that cannot be posted keeps the list open, in edit.
+        // A row that cannot be posted keeps the list open, in edit; when the
+        // program ends on the system's request it is cancelled instead.
         try {
             FDataSet->Post();
         } catch (...) {
-            HandleException(std::current_exception());
-            return false;
+            if (!ClosingForShutdown()) {
+                HandleException(std::current_exception());
+                return false;
+            }
+            FDataSet->Cancel();
         }
     }
     if (!TfrmBaseForm::CloseQuery(Result))
