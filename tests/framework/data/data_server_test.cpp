@@ -3,6 +3,8 @@
 
 #include "framework/data/basedm.h"
 #include "framework/data/dataset.h"
+#include "framework/forms/application.h"
+#include "framework/forms/messagerecorder.h"
 
 #include "db/services.h"
 #include "support/db/test_database.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -268,6 +271,60 @@ TEST(ServerTwoStations, ARowHeldByAnOpenTransactionIsAConflictAtOnceAndADeletedR
     }
     b.dm->ProcessIdle();
     EXPECT_EQ(b.dm->QueryInteger(QStringLiteral("select count(*) from CLIENTS where ID = 1")), 0);
+}
+
+TEST(ServerLostConnection, IsToldOnceWithTheTypedValuesKeptAndTheNextStartConnectsAgain)
+{
+    KARVONEL_REQUIRE_TEST_SERVER(server);
+    ServerDatabase database(server, QStringLiteral("lost-"));
+    Station station(server, database.path());
+    const int id = station.dm->QueryInteger(QStringLiteral("select current_connection from rdb$database"));
+    station.dm->ProcessIdle();
+    {
+        // The server ends the station's connection, as a stopped server or a
+        // dropped network does.
+        auto admin = serverModule(server, database.path());
+        ASSERT_TRUE(admin->Connect());
+        admin->ExecSQL(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(id));
+        admin->ProcessIdle();
+    }
+
+    ResetConnectionLostTold();
+    TMessageRecorder messages;
+    station.edit(QStringLiteral("Клиент Нов"), QStringLiteral("ул. Нова 3"));
+    const auto operations = std::vector<std::function<void()>>{
+        [&] { station.clients.Post(); },
+        [&] { station.dm->QueryValue(QStringLiteral("select NAME from CLIENTS where ID = 1")); },
+        [&] { station.dm->ProcessIdle(); station.dm->ExecSQL(QStringLiteral("update CLIENTS set NAME = NAME")); },
+    };
+    for (const auto &operation : operations) {
+        try {
+            operation();
+            ADD_FAILURE() << "an operation went through without a connection";
+        } catch (...) {
+            HandleException(std::current_exception());
+        }
+    }
+    ASSERT_EQ(messages.Count(), 1) << messages.Texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.Last().Text, ConnectionLostText);
+    EXPECT_EQ(messages.Last().Type, mtError);
+    EXPECT_EQ(station.clients.State(), TDataSetState::Edit);
+    EXPECT_EQ(station.field("NAME"), "Клиент Нов");
+
+    // Closing: the data module lets go of the dead connection.
+    station.clients.Cancel();
+    try {
+        station.dm->Disconnect();
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.isLostConnection()) << e.what();
+    }
+    EXPECT_FALSE(station.dm->IsConnected());
+
+    // The next start connects as usual; nothing of the lost work was stored.
+    auto again = serverModule(server, database.path());
+    ASSERT_TRUE(again->Connect());
+    EXPECT_EQ(again->QueryValue(QStringLiteral("select NAME from CLIENTS where ID = 1")).toString(), "Клиент ООД");
+    ResetConnectionLostTold();
 }
 
 TEST(ServerUsers, UnreachableServerAnswersFalse)
