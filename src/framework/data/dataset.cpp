@@ -125,6 +125,17 @@ void checkWin1251(const QVariant &v)
     }
 }
 
+// Refuses a text longer than what its parameter may hold where it stands.
+void checkLength(const db::Statement &st, const QString &name, const QVariant &v, const TField *field)
+{
+    if (v.typeId() != QMetaType::QString)
+        return;
+    const int limit = st.paramCharLength(name);
+    const qsizetype length = v.toString().size();  // Windows-1251 text: one unit per character
+    if (limit > 0 && length > limit)
+        throw ETextTooLong(field ? field->DisplayName() : QString(), limit, length);
+}
+
 // Restores a value when the scope ends.
 template <typename T>
 class Restore
@@ -157,6 +168,24 @@ const QString EDataChanged::Text = QStringLiteral(
     "Записът е променен от друг потребител след като сте го отворили. Презаредете го и въведете промените отново.");
 const QString EDataChanged::DeletedText = QStringLiteral(
     "Записът е изтрит от друг потребител след като сте го отворили. Промените не са записани.");
+
+namespace {
+
+QString tooLongText(const QString &fieldName, int limit, qsizetype length)
+{
+    if (fieldName.isEmpty())
+        return Format("Текстът е твърде дълъг: допустими са най-много %d знака, а въведените са %d.", limit,
+                      int(length));
+    return Format("Полето \"%s\" побира най-много %d знака, а въведените са %d. Съкратете текста.", fieldName,
+                  limit, int(length));
+}
+
+}  // namespace
+
+ETextTooLong::ETextTooLong(const QString &fieldName, int limit, qsizetype length)
+    : EDataSetError(tooLongText(fieldName, limit, length)), m_limit(limit)
+{
+}
 
 namespace {
 
@@ -1112,6 +1141,7 @@ void TDataSet::fetchRows(bool keepPosition)
         const TParam *p = FindParam(name);
         const QVariant v = p ? p->Value : QVariant();
         checkWin1251(v);
+        checkLength(st, name, v, nullptr);
         st.setParam(name, v);
     }
     std::vector<db::Row> fetched;
@@ -1671,10 +1701,13 @@ void TDataSet::bindWriteParams(db::Statement &st, const Row &newValues, const Ro
     for (const QString &name : st.paramNames()) {
         QVariant v;
         TField *f = nullptr;
+        const TField *written = nullptr;  // the field whose value this is
         if (name.startsWith(u"OLD_") && (f = FindField(name.mid(4))) && f->m_slot >= 0) {
             v = oldValues.value(f->m_slot);
+            written = f;
         } else if ((f = FindField(name)) && f->m_slot >= 0) {
             v = newValues.value(f->m_slot);
+            written = f;
         } else if (TParam *p = FindParam(name)) {
             v = p->Value;
         } else if (TField *mf = m_master ? m_master->FindField(name) : nullptr) {
@@ -1683,6 +1716,7 @@ void TDataSet::bindWriteParams(db::Statement &st, const Row &newValues, const Ro
             fail(*this, Format("parameter \"%s\" matches no field", name));
         }
         checkWin1251(v);
+        checkLength(st, name, v, written);
         st.setParam(name, v);
     }
 }

@@ -35,7 +35,8 @@
 //
 // Errors of the dataset itself are EDataSetError; database errors are
 // db::DbError; text that Windows-1251 cannot hold is refused with
-// ENotWin1251 before anything is sent.
+// ENotWin1251, and text longer than its column with ETextTooLong, before
+// anything is sent.
 //
 // No silent overwrite between stations: before the modify statement of an
 // edited row runs, Post re-reads the columns it writes (from "update T set
@@ -114,6 +115,18 @@ public:
 
 private:
     bool m_deleted;
+};
+
+// A text longer than the column it is written to (or compared with) is
+// refused before it is sent; nothing is stored and the typed text stays.
+class ETextTooLong : public EDataSetError
+{
+public:
+    ETextTooLong(const QString &fieldName, int limit, qsizetype length);
+    int Limit() const { return m_limit; }
+
+private:
+    int m_limit;
 };
 
 enum class TDataSetState { Inactive, Browse, Edit, Insert, CalcFields };

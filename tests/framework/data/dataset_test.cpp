@@ -502,6 +502,39 @@ TEST_F(DatasetTest, TextWindows1251CannotHoldIsRefusedBeforeItIsSent)
     EXPECT_FALSE(byName.Active());
 }
 
+TEST_F(DatasetTest, TextLongerThanItsColumnIsRefusedBeforeItIsSent)
+{
+    const QString fits(40, QChar(u'я'));
+    const QString over = fits + u'я';
+    // A posted field names itself.
+    cities.Open();
+    cities.Edit();
+    set(cities, "NAME", over);
+    try {
+        cities.Post();
+        FAIL() << "posted a text longer than its column";
+    } catch (const ETextTooLong &e) {
+        EXPECT_EQ(e.Limit(), 40);
+        EXPECT_EQ(e.Message(), QStringLiteral("Полето \"NAME\" побира най-много 40 знака, а въведените са 41. "
+                                              "Съкратете текста."));
+    }
+    EXPECT_EQ(cities.State(), TDataSetState::Edit);
+    EXPECT_EQ(name(), over);
+    set(cities, "NAME", fits);
+    cities.Post();
+    EXPECT_EQ(stored(QStringLiteral("select NAME from CITIES where ID = 1")).toString(), fits);
+
+    // A select's parameter and a statement of the data module.
+    TDataSet byName;
+    byName.SetTransaction(&dm->IBTransaction);
+    byName.SetSelectSQL(QStringLiteral("select * from CITIES where NAME starting with :NAME"));
+    byName.ParamByName(QStringLiteral("NAME")).SetAsString(over);
+    EXPECT_THROW(byName.Open(), ETextTooLong);
+    EXPECT_THROW(dm->ExecSQL(QStringLiteral("update CITIES set NAME = :N where ID = 2"), {{QStringLiteral("N"), over}}),
+                 ETextTooLong);
+    EXPECT_EQ(stored(QStringLiteral("select NAME from CITIES where ID = 2")).toString(), "Мюнхен");
+}
+
 TEST_F(DatasetTest, RowChangedByAnotherUncommittedStationIsAConflict)
 {
     auto other = tdb.newAttachment();
