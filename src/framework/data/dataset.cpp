@@ -630,6 +630,9 @@ struct TDataSet::StoredColumns {
     bool usable = false;
     QString lockSQL, readSQL;
     std::vector<int> fields;  // per selected column, the index of its field
+    // The lock statement stays prepared between posts (one round trip each).
+    std::unique_ptr<db::Statement> lock;
+    const db::Transaction *lockTransaction = nullptr;
 };
 
 TDataSet::TDataSet(QObject *parent) : QObject(parent) {}
@@ -1335,10 +1338,17 @@ const TDataSet::StoredColumns *TDataSet::storedColumns()
 // Before the modify: the stored row must still be the one the edit began from.
 void TDataSet::checkStoredRow()
 {
-    const StoredColumns *sc = storedColumns();
+    storedColumns();
+    StoredColumns *sc = m_storedColumns.get();
     if (!sc->usable)
         return;
-    db::Statement st(m_transaction->Database().Attachment(), m_transaction->Handle(), sc->lockSQL);
+    db::Transaction &tr = m_transaction->Handle();
+    if (!sc->lock || !sc->lock->isPrepared() || sc->lockTransaction != &tr) {
+        sc->lock.reset();
+        sc->lock = std::make_unique<db::Statement>(m_transaction->Database().Attachment(), tr, sc->lockSQL);
+        sc->lockTransaction = &tr;
+    }
+    db::Statement &st = *sc->lock;
     bindWriteParams(st, m_edit, m_old);
     bool found = false, same = true;
     writeRow([&] {
