@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -273,22 +274,10 @@ TEST(ServerTwoStations, ARowHeldByAnOpenTransactionIsAConflictAtOnceAndADeletedR
     EXPECT_EQ(b.dm->QueryInteger(QStringLiteral("select count(*) from CLIENTS where ID = 1")), 0);
 }
 
-TEST(ServerLostConnection, IsToldOnceWithTheTypedValuesKeptAndTheNextStartConnectsAgain)
+// After the connection is lost: every operation fails, the user is told
+// once, the typed values stay, and the data module lets go of the connection.
+void expectLostConnectionToldOnce(Station &station)
 {
-    KARVONEL_REQUIRE_TEST_SERVER(server);
-    ServerDatabase database(server, QStringLiteral("lost-"));
-    Station station(server, database.path());
-    const int id = station.dm->QueryInteger(QStringLiteral("select current_connection from rdb$database"));
-    station.dm->ProcessIdle();
-    {
-        // The server ends the station's connection, as a stopped server or a
-        // dropped network does.
-        auto admin = serverModule(server, database.path());
-        ASSERT_TRUE(admin->Connect());
-        admin->ExecSQL(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(id));
-        admin->ProcessIdle();
-    }
-
     ResetConnectionLostTold();
     TMessageRecorder messages;
     station.edit(QStringLiteral("Клиент Нов"), QStringLiteral("ул. Нова 3"));
@@ -319,12 +308,51 @@ TEST(ServerLostConnection, IsToldOnceWithTheTypedValuesKeptAndTheNextStartConnec
         EXPECT_TRUE(e.isLostConnection()) << e.what();
     }
     EXPECT_FALSE(station.dm->IsConnected());
+    ResetConnectionLostTold();
+}
+
+TEST(ServerLostConnection, EndedByTheServerIsToldOnceAndTheNextStartConnectsAgain)
+{
+    KARVONEL_REQUIRE_TEST_SERVER(server);
+    ServerDatabase database(server, QStringLiteral("lost-"));
+    Station station(server, database.path());
+    const int id = station.dm->QueryInteger(QStringLiteral("select current_connection from rdb$database"));
+    station.dm->ProcessIdle();
+    {
+        // The server ends the station's connection (as an administrator or
+        // a server shutting its databases down does).
+        auto admin = serverModule(server, database.path());
+        ASSERT_TRUE(admin->Connect());
+        admin->ExecSQL(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(id));
+        admin->ProcessIdle();
+    }
+    expectLostConnectionToldOnce(station);
 
     // The next start connects as usual; nothing of the lost work was stored.
     auto again = serverModule(server, database.path());
     ASSERT_TRUE(again->Connect());
     EXPECT_EQ(again->QueryValue(QStringLiteral("select NAME from CLIENTS where ID = 1")).toString(), "Клиент ООД");
-    ResetConnectionLostTold();
+}
+
+TEST(ServerLostConnection, AServerThatStopsDuringTheSessionIsToldOnce)
+{
+    KARVONEL_REQUIRE_TEST_SERVER(shared);  // a server test; this one stops a server of its own
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = QStringLiteral(KARVONEL_FBSERVER_SCRIPT);
+    ASSERT_EQ(QProcess::execute(script, {QStringLiteral("start"), dir.path(), QString::number(shared.port + 300)}), 0);
+    struct Stop {
+        QString script, dir;
+        ~Stop() { QProcess::execute(script, {QStringLiteral("stop"), dir}); }
+    } stop{script, dir.path()};
+    const auto own = testserver::testServerFrom(dir.filePath(QStringLiteral("env")));
+    ASSERT_TRUE(own.has_value());
+    ServerDatabase database(*own, QStringLiteral("stopped-"));
+    Station station(*own, database.path());
+    station.dm->ProcessIdle();
+
+    ASSERT_EQ(QProcess::execute(script, {QStringLiteral("stop"), dir.path()}), 0);
+    expectLostConnectionToldOnce(station);
 }
 
 TEST(ServerUsers, UnreachableServerAnswersFalse)
