@@ -114,8 +114,7 @@ void TFieldBinder::BindEdit(QLineEdit *Edit, const QString &FieldName)
 
 QString TFieldBinder::CutNotice(const QString &FieldName, int Length)
 {
-    return Format("Полето \"%s\" побира най-много %d знака: останалата част от текста не е въведена.", FieldName,
-                  Length);
+    return Format("Текстът е съкратен: полето \"%s\" побира до %d знака.", FieldName, Length);
 }
 
 void TFieldBinder::Rejected(QLineEdit *Edit)
