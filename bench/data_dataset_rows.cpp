@@ -7,7 +7,8 @@
 // it: the open (every row fetched, a calculated field computed per row), a
 // walk through every row with Next, row numbers set at random, Locate by key
 // and by text, the values a grid reads (every row and column, a lookup field
-// included), one edit posted, and the refresh.
+// included), edits posted (each re-reads its row with the lock first), and
+// the refresh.
 
 #include "framework/data/basedm.h"
 
@@ -86,7 +87,11 @@ int main(int argc, char **argv)
     TDataSet q;
     q.SetTransaction(&dm.IBTransaction);
     q.SetSelectSQL(QStringLiteral("select * from T order by ID"));
-    q.SetModifySQL(QStringLiteral("update T set NAME = :NAME where ID = :OLD_ID"));
+    // Every column written, as the screens' modify statements do; the post
+    // first re-reads them with the row lock and compares.
+    q.SetModifySQL(QStringLiteral(
+        "update T set GRP = :GRP, NAME = :NAME, CITY = :CITY, CODE = :CODE, AMT = :AMT, QTY = :QTY, "
+        "PRICE = :PRICE, D = :D, TS = :TS, NOTES = :NOTES, FLAG = :FLAG where ID = :OLD_ID"));
     q.SetRefreshSQL(QStringLiteral("select * from T where ID = :ID"));
     q.AddCalcField(QStringLiteral("TOTAL"), TFieldType::Float);
     q.AddLookupField(QStringLiteral("GRP_D"), TFieldType::String, QStringLiteral("GRP"), &groups,
@@ -152,6 +157,15 @@ int main(int argc, char **argv)
         q.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("Променен"));
         q.Post();
         report("edit and post one row (with its refresh)", t.ms());
+        Timer t2;
+        constexpr int posts = 200;
+        for (int i = 0; i < posts; ++i) {
+            q.SetRecNo(rows / 4 + i);
+            q.Edit();
+            q.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("Променен %1").arg(i));
+            q.Post();
+        }
+        report("edit and post one row, 200 rows in turn", t2.ms(), posts);
     }
     {
         Timer t;

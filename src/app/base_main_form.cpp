@@ -4,6 +4,7 @@
 #include "app/icons.h"
 #include "app/main_wheel.h"
 #include "framework/data/basedm.h"
+#include "framework/forms/application.h"
 #include "framework/forms/cyrmessagedlg.h"
 #include "framework/text/abort.h"
 
@@ -335,6 +336,13 @@ void TBaseMainForm::FirstShow()
 
 bool TBaseMainForm::CloseQuery(int result)
 {
+    if (ClosingForShutdown()) {
+        // The system ends the program: no question; every window closes the
+        // way it does on a signal (a list posts or cancels its row, an editor
+        // cancels), and none of them keeps the program running.
+        CloseOwnedWindows();
+        return true;
+    }
     return CyrMessageDlg(CloseQuestion(), mtConfirmation, {mbYes, mbCancel}) == mrYes && CloseOwnedWindows();
 }
 

@@ -1,6 +1,7 @@
 #include "db/client.h"
 
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 namespace db {
 
@@ -21,6 +22,26 @@ Firebird::IUtil* util()
 {
     static Firebird::IUtil* u = master()->getUtilInterface();
     return u;
+}
+
+namespace {
+
+int refuseShutdownOnSignal(const int reason, const int, void*)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+}  // namespace
+
+void keepConnectionsOnSignals()
+{
+    static const bool registered = [] {
+        master();  // the library is set up
+        ISC_STATUS_ARRAY status{};
+        fb_shutdown_callback(status, refuseShutdownOnSignal, fb_shut_confirmation, nullptr);
+        return status[1] == 0;
+    }();
+    (void)registered;
 }
 
 }  // namespace db

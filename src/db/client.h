@@ -16,4 +16,10 @@ Firebird::IMaster* master();
 Firebird::IProvider* provider();
 Firebird::IUtil* util();
 
+// On SIGINT and SIGTERM the client library ends every connection of the
+// process (and the process runs on without them). A program that ends
+// itself on those signals, disconnecting in its own order, asks the library
+// to refuse that; once is enough, later calls do nothing.
+void keepConnectionsOnSignals();
+
 }  // namespace db

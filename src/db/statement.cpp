@@ -1,5 +1,7 @@
 #include "db/statement.h"
 
+#include <algorithm>
+
 #include "db/attachment.h"
 #include "db/fb_status.h"
 #include "db/transaction.h"
@@ -342,6 +344,20 @@ void Statement::requirePrepared() const
         detail::fail(QStringLiteral("Заявката не е подготвена"));
     if (!tr_)
         detail::fail(QStringLiteral("Заявката няма транзакция"));
+}
+
+int Statement::paramCharLength(const QString& name) const
+{
+    const QString upper = name.toUpper();
+    int limit = 0;
+    for (qsizetype i = 0; i < translated_.positions.size() && i < qsizetype(paramInfo_.size()); ++i) {
+        const ColumnInfo& c = paramInfo_[size_t(i)];
+        if (translated_.positions[i] != upper || (c.type != DbType::Char && c.type != DbType::VarChar)
+            || c.charLength == 0)
+            continue;
+        limit = limit == 0 ? int(c.charLength) : std::min(limit, int(c.charLength));
+    }
+    return limit;
 }
 
 bool Statement::hasParam(const QString& name) const

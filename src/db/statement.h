@@ -81,6 +81,10 @@ public:
     DbValue param(const QString& name) const;
     void clearParams();
     const std::vector<ColumnInfo>& paramInfo() const { return paramInfo_; }
+    // The characters a text parameter may hold where it stands (the smallest
+    // CHAR or VARCHAR length of the name's positions); 0 when unlimited or
+    // not a text (a longer text makes the server refuse the statement).
+    int paramCharLength(const QString& name) const;
 
     // Result columns (of a select, or the outputs of EXECUTE PROCEDURE / RETURNING).
     const std::vector<ColumnInfo>& columns() const { return columns_; }

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace e2e {
@@ -180,6 +182,15 @@ bool XServer::sendKeys(unsigned long window, const QStringList &keys) const
     return k.exitCode == 0;
 }
 
+bool XServer::clickAt(int x, int y) const
+{
+    const ToolResult r = RunTool(QStringLiteral("xdotool"),
+                                 {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                                  QStringLiteral("click"), QStringLiteral("1")},
+                                 clientEnvironment(), 5000);
+    return r.exitCode == 0;
+}
+
 bool XServer::closeWindow(unsigned long window) const
 {
     return SendCloseRequest(display_.toLatin1().constData(), window);
@@ -291,6 +302,13 @@ void Program::kill()
         process_->kill();
         process_->waitForFinished(5000);
     }
+}
+
+bool Program::signal(int number)
+{
+    if (!process_ || process_->state() != QProcess::Running)
+        return false;
+    return ::kill(pid_t(process_->processId()), number) == 0;
 }
 
 QString Program::standardError() const

@@ -52,6 +52,8 @@ public:
     // Gives the window the keyboard focus, then types the keys (xdotool key
     // names, e.g. "Return", "Escape", "alt+F4").
     bool sendKeys(unsigned long window, const QStringList &keys) const;
+    // Clicks the left mouse button at a point of the screen.
+    bool clickAt(int x, int y) const;
     // Presses the window's close box (what a window manager sends).
     bool closeWindow(unsigned long window) const;
     // Saves the whole screen as PNG.
@@ -105,6 +107,9 @@ public:
     std::optional<int> waitForExit(int timeoutMs = 20000);
     bool crashed() const { return crashed_; }
     void kill();  // SIGKILL, as a crash or power loss would end it
+    // Sends a signal (SIGTERM as a log-out or `kill PID` does); false when
+    // the program does not run.
+    bool signal(int number);
     QString standardError() const;
     QString standardOutput() const;
 

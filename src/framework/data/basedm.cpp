@@ -272,6 +272,9 @@ void bindMap(db::Statement &st, const QVariantMap &params)
         bool found = false;
         for (auto it = params.begin(); it != params.end(); ++it) {
             if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+                const int limit = st.paramCharLength(name);
+                if (it.value().typeId() == QMetaType::QString && limit > 0 && it.value().toString().size() > limit)
+                    throw ETextTooLong(QString(), limit, it.value().toString().size());
                 st.setParam(name, it.value());
                 found = true;
                 break;

@@ -7,6 +7,7 @@
 #include "db/named_params.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "db/update_parts.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
 #include "framework/text/win1251.h"
@@ -124,6 +125,17 @@ void checkWin1251(const QVariant &v)
     }
 }
 
+// Refuses a text longer than what its parameter may hold where it stands.
+void checkLength(const db::Statement &st, const QString &name, const QVariant &v, const TField *field)
+{
+    if (v.typeId() != QMetaType::QString)
+        return;
+    const int limit = st.paramCharLength(name);
+    const qsizetype length = v.toString().size();  // Windows-1251 text: one unit per character
+    if (limit > 0 && length > limit)
+        throw ETextTooLong(field ? field->DisplayName() : QString(), limit, length);
+}
+
 // Restores a value when the scope ends.
 template <typename T>
 class Restore
@@ -149,6 +161,29 @@ const QString EDataConflict::Text = QStringLiteral(
 
 EDataConflict::EDataConflict(const db::DbError &cause)
     : db::DbError(cause), m_message(Text), m_what(Text.toStdString())
+{
+}
+
+const QString EDataChanged::Text = QStringLiteral(
+    "Записът е променен от друг потребител след като сте го отворили. Презаредете го и въведете промените отново.");
+const QString EDataChanged::DeletedText = QStringLiteral(
+    "Записът е изтрит от друг потребител след като сте го отворили. Промените не са записани.");
+
+namespace {
+
+QString tooLongText(const QString &fieldName, int limit, qsizetype length)
+{
+    if (fieldName.isEmpty())
+        return Format("Текстът е твърде дълъг: допустими са най-много %d знака, а въведените са %d.", limit,
+                      int(length));
+    return Format("Полето \"%s\" побира най-много %d знака, а въведените са %d. Съкратете текста.", fieldName,
+                  limit, int(length));
+}
+
+}  // namespace
+
+ETextTooLong::ETextTooLong(const QString &fieldName, int limit, qsizetype length)
+    : EDataSetError(tooLongText(fieldName, limit, length)), m_limit(limit)
 {
 }
 
@@ -587,6 +622,18 @@ QString TField::DisplayTextAt(int row) const
 
 // ---------------------------------------------------------------------------
 // TDataSet: set-up
+
+// The columns the modify statement writes from fields, and the statements
+// that read them for one row (with and without the row lock).
+struct TDataSet::StoredColumns {
+    QString modifySQL;  // the text they were made from (the fields: until they are bound again)
+    bool usable = false;
+    QString lockSQL, readSQL;
+    std::vector<int> fields;  // per selected column, the index of its field
+    // The lock statement stays prepared between posts (one round trip each).
+    std::unique_ptr<db::Statement> lock;
+    const db::Transaction *lockTransaction = nullptr;
+};
 
 TDataSet::TDataSet(QObject *parent) : QObject(parent) {}
 
@@ -1035,6 +1082,7 @@ void TDataSet::masterChanged(bool force)
 
 void TDataSet::bindFields(const std::vector<db::ColumnInfo> &columns)
 {
+    m_storedColumns.reset();  // matched with the fields bound before
     // Column names, made unique the way a grid needs them.
     QStringList names;
     for (const db::ColumnInfo &c : columns) {
@@ -1096,6 +1144,7 @@ void TDataSet::fetchRows(bool keepPosition)
         const TParam *p = FindParam(name);
         const QVariant v = p ? p->Value : QVariant();
         checkWin1251(v);
+        checkLength(st, name, v, nullptr);
         st.setParam(name, v);
     }
     std::vector<db::Row> fetched;
@@ -1218,7 +1267,7 @@ void TDataSet::Refresh()
         AfterRefresh(*this);
 }
 
-TDataSet::Row TDataSet::readRefreshedRow(const Row &row, bool *found)
+TDataSet::Row TDataSet::readRefreshedRow(const Row &row, bool *found, std::vector<bool> *filled)
 {
     *found = false;
     db::Statement st(m_transaction->Database().Attachment(), m_transaction->Handle(), m_refreshSQL);
@@ -1232,13 +1281,114 @@ TDataSet::Row TDataSet::readRefreshedRow(const Row &row, bool *found)
             for (int i = 0; i < int(columns.size()); ++i) {
                 const QString name = columns[i].alias.isEmpty() ? columns[i].name : columns[i].alias;
                 TField *f = FindField(name);
-                if (f && f->m_kind == TFieldKind::Data && f->m_slot >= 0)
+                if (f && f->m_kind == TFieldKind::Data && f->m_slot >= 0) {
                     result[f->m_slot] = cursor.value(i);
+                    if (filled && f->m_slot < int(filled->size()))
+                        (*filled)[f->m_slot] = true;
+                }
             }
         }
     }
     m_transaction->StatementDone();
     return result;
+}
+
+namespace {
+
+// Whether two values of a field are the same stored value.
+bool sameValue(const TField &field, const QVariant &a, const QVariant &b)
+{
+    if (isNullValue(a) || isNullValue(b))
+        return isNullValue(a) && isNullValue(b);
+    try {
+        return keyOf(field.Convert(a)) == keyOf(field.Convert(b));
+    } catch (const EDataSetError &) {
+        return false;
+    }
+}
+
+}  // namespace
+
+const TDataSet::StoredColumns *TDataSet::storedColumns()
+{
+    if (m_storedColumns && m_storedColumns->modifySQL == m_modifySQL)
+        return m_storedColumns.get();
+    auto sc = std::make_unique<StoredColumns>();
+    sc->modifySQL = m_modifySQL;
+    if (const auto parts = db::parseUpdate(m_modifySQL)) {
+        QStringList columns;
+        for (const auto &a : parts->assignments) {
+            if (a.param.isEmpty() || a.param.startsWith(u"OLD_"))
+                continue;
+            const TField *f = FindField(a.param);
+            if (!f || f->m_kind != TFieldKind::Data || f->m_slot < 0)
+                continue;
+            columns << a.column;
+            sc->fields.push_back(f->m_index);
+        }
+        const QString list = columns.isEmpty() ? QStringLiteral("1") : columns.join(QStringLiteral(", "));
+        sc->readSQL = Format("select %s from %s where %s", list, parts->table, parts->condition);
+        sc->lockSQL = sc->readSQL + QStringLiteral(" with lock");
+        sc->usable = true;
+    }
+    m_storedColumns = std::move(sc);
+    return m_storedColumns.get();
+}
+
+// Before the modify: the stored row must still be the one the edit began from.
+void TDataSet::checkStoredRow()
+{
+    storedColumns();
+    StoredColumns *sc = m_storedColumns.get();
+    if (!sc->usable)
+        return;
+    db::Transaction &tr = m_transaction->Handle();
+    if (!sc->lock || !sc->lock->isPrepared() || sc->lockTransaction != &tr) {
+        sc->lock.reset();
+        sc->lock = std::make_unique<db::Statement>(m_transaction->Database().Attachment(), tr, sc->lockSQL);
+        sc->lockTransaction = &tr;
+    }
+    db::Statement &st = *sc->lock;
+    bindWriteParams(st, m_edit, m_old);
+    bool found = false, same = true;
+    writeRow([&] {
+        db::Cursor cursor = st.open();
+        found = cursor.fetch();
+        for (int i = 0; found && same && i < int(sc->fields.size()); ++i) {
+            const TField &f = *m_fields[sc->fields[i]];
+            same = sameValue(f, m_old.value(f.m_slot), cursor.value(i));
+        }
+    });
+    m_transaction->StatementDone();
+    if (!found)
+        throw EDataChanged(true);
+    if (!same)
+        throw EDataChanged(false);
+}
+
+// After a write: the written columns as stored, where the refresh statement
+// did not read them.
+void TDataSet::readStoredColumns(Row &stored, const std::vector<bool> &filled)
+{
+    const StoredColumns *sc = storedColumns();
+    if (!sc->usable || sc->fields.empty())
+        return;
+    const auto slotOf = [&](int column) { return m_fields[sc->fields[column]]->m_slot; };
+    bool all = true;
+    for (int i = 0; i < int(sc->fields.size()) && all; ++i)
+        all = filled.at(slotOf(i));
+    if (all)
+        return;
+    db::Statement st(m_transaction->Database().Attachment(), m_transaction->Handle(), sc->readSQL);
+    bindWriteParams(st, stored, stored);
+    {
+        db::Cursor cursor = st.open();
+        if (cursor.fetch())
+            for (int i = 0; i < int(sc->fields.size()); ++i)
+                if (!filled.at(slotOf(i)))
+                    stored[slotOf(i)] = cursor.value(i);
+    }
+    m_transaction->StatementDone();
 }
 
 void TDataSet::RefreshRecord()
@@ -1561,10 +1711,13 @@ void TDataSet::bindWriteParams(db::Statement &st, const Row &newValues, const Ro
     for (const QString &name : st.paramNames()) {
         QVariant v;
         TField *f = nullptr;
+        const TField *written = nullptr;  // the field whose value this is
         if (name.startsWith(u"OLD_") && (f = FindField(name.mid(4))) && f->m_slot >= 0) {
             v = oldValues.value(f->m_slot);
+            written = f;
         } else if ((f = FindField(name)) && f->m_slot >= 0) {
             v = newValues.value(f->m_slot);
+            written = f;
         } else if (TParam *p = FindParam(name)) {
             v = p->Value;
         } else if (TField *mf = m_master ? m_master->FindField(name) : nullptr) {
@@ -1573,6 +1726,7 @@ void TDataSet::bindWriteParams(db::Statement &st, const Row &newValues, const Ro
             fail(*this, Format("parameter \"%s\" matches no field", name));
         }
         checkWin1251(v);
+        checkLength(st, name, v, written);
         st.setParam(name, v);
     }
 }
@@ -1594,6 +1748,8 @@ void TDataSet::Post()
         fail(*this, inserting ? QStringLiteral("there is no insert statement")
                               : QStringLiteral("there is no modify statement"));
     checkTransaction();
+    if (!inserting)
+        checkStoredRow();
     {
         db::Statement st(m_transaction->Database().Attachment(), m_transaction->Handle(), sql);
         bindWriteParams(st, m_edit, inserting ? Row(m_slotCount) : m_old);
@@ -1606,15 +1762,20 @@ void TDataSet::Post()
     // Stored. From here on the dataset is in browse state whatever follows.
     Row stored = m_edit;
     std::exception_ptr refreshError;
-    if (!m_refreshSQL.trimmed().isEmpty()) {
-        try {
+    try {
+        std::vector<bool> filled(stored.size(), false);
+        if (!m_refreshSQL.trimmed().isEmpty()) {
             bool found = false;
-            Row fresh = readRefreshedRow(stored, &found);
+            Row fresh = readRefreshedRow(stored, &found, &filled);
             if (found)
                 stored = std::move(fresh);
-        } catch (...) {
-            refreshError = std::current_exception();
+            else
+                filled.assign(stored.size(), false);
         }
+        if (!m_modifySQL.trimmed().isEmpty())
+            readStoredColumns(stored, filled);
+    } catch (...) {
+        refreshError = std::current_exception();
     }
     const int row = inserting ? m_insertedRow : m_current;
     try {

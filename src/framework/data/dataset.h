@@ -35,7 +35,19 @@
 //
 // Errors of the dataset itself are EDataSetError; database errors are
 // db::DbError; text that Windows-1251 cannot hold is refused with
-// ENotWin1251 before anything is sent.
+// ENotWin1251, and text longer than its column with ETextTooLong, before
+// anything is sent.
+//
+// No silent overwrite between stations: before the modify statement of an
+// edited row runs, Post re-reads the columns it writes (from "update T set
+// C = :F, ... where ..." it reads "select C, ... from T where ... with lock")
+// and compares them with the fields' values from before the edit began. A
+// changed or deleted row is refused with EDataChanged, a row another open
+// transaction holds with EDataConflict; nothing is written. After a write
+// those columns are read back (by the refresh statement, or by the same
+// select), so what triggers store is what the next edit starts from. The
+// program's own statements that change a row a dataset holds must re-read it
+// there (RefreshRecord), or its next post is refused.
 
 #include "db/db_error.h"
 
@@ -88,6 +100,33 @@ public:
 private:
     QString m_message;
     std::string m_what;
+};
+
+// The row being posted is no longer as it was read before the edit began:
+// another station changed it, or deleted it (Deleted()), meanwhile. Nothing
+// was written; the typed values stay in the edit buffer.
+class EDataChanged : public EDataSetError
+{
+public:
+    explicit EDataChanged(bool deleted) : EDataSetError(deleted ? DeletedText : Text), m_deleted(deleted) {}
+    bool Deleted() const { return m_deleted; }
+    static const QString Text;
+    static const QString DeletedText;
+
+private:
+    bool m_deleted;
+};
+
+// A text longer than the column it is written to (or compared with) is
+// refused before it is sent; nothing is stored and the typed text stays.
+class ETextTooLong : public EDataSetError
+{
+public:
+    ETextTooLong(const QString &fieldName, int limit, qsizetype length);
+    int Limit() const { return m_limit; }
+
+private:
+    int m_limit;
 };
 
 enum class TDataSetState { Inactive, Browse, Edit, Insert, CalcFields };
@@ -424,7 +463,11 @@ private:
     void applyMasterParams();
     void masterChanged(bool force);
     void fetchRows(bool keepPosition);
-    Row readRefreshedRow(const Row &row, bool *found);
+    Row readRefreshedRow(const Row &row, bool *found, std::vector<bool> *filled = nullptr);
+    struct StoredColumns;
+    const StoredColumns *storedColumns();
+    void checkStoredRow();
+    void readStoredColumns(Row &stored, const std::vector<bool> &filled);
     void bindWriteParams(db::Statement &st, const Row &newValues, const Row &oldValues);
     void checkRequired();
     void invalidateIndexes();
@@ -475,4 +518,5 @@ private:
     bool m_inMasterChange = false;
 
     std::vector<std::unique_ptr<RowIndex>> m_indexes;
+    std::unique_ptr<StoredColumns> m_storedColumns;  // made from the modify statement
 };

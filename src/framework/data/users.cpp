@@ -245,9 +245,14 @@ bool TBaseDM::CheckLogin(const QString &login, const QString &password)
     const QString pass = RemoveApostrophes(password);
     if (!IsWin1251Text(name))
         return false;
-    const std::vector<Candidate> rows =
-        candidates(*this, QStringLiteral("select ID, PASS from USERS where USER_TYPE > 0 and LOGIN = :LOGIN order by ID"),
-                   {{QStringLiteral("LOGIN"), name}});
+    std::vector<Candidate> rows;
+    try {
+        rows = candidates(*this,
+                          QStringLiteral("select ID, PASS from USERS where USER_TYPE > 0 and LOGIN = :LOGIN order by ID"),
+                          {{QStringLiteral("LOGIN"), name}});
+    } catch (const ETextTooLong &) {
+        return false;  // longer than any stored login
+    }
     for (const Candidate &row : rows) {
         if (!PasswordMatches(pass, row.Pass))
             continue;

@@ -1,5 +1,6 @@
 #include "framework/forms/application.h"
 
+#include "db/db_error.h"
 #include "framework/forms/cyrmessagedlg.h"
 #include "framework/text/abort.h"
 
@@ -23,6 +24,15 @@ QString ExceptionMessage(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+namespace {
+bool gConnectionLostTold = false;
+}
+
+const QString ConnectionLostText = QStringLiteral(
+    "Връзката със сървъра на базата данни е прекъсната. Последното действие и промените, които не са "
+    "записани дотогава, не са запазени.\r\nЗатворете програмата и я стартирайте отново, когато сървърът "
+    "е достъпен.");
+
 void HandleException(std::exception_ptr error)
 {
     if (!error)
@@ -31,11 +41,43 @@ void HandleException(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const EAbort &) {
         // The silent abort: nothing to say.
+    } catch (const db::DbError &e) {
+        if (!e.isLostConnection()) {
+            CyrMessageDlg(ExceptionMessage(e), mtError, {mbOK});
+        } else if (!gConnectionLostTold) {
+            // Told once; every operation after it fails the same way.
+            gConnectionLostTold = true;
+            CyrMessageDlg(ConnectionLostText, mtError, {mbOK});
+        }
     } catch (const std::exception &e) {
         CyrMessageDlg(ExceptionMessage(e), mtError, {mbOK});
     } catch (...) {
         CyrMessageDlg(QStringLiteral("Неочаквана грешка!"), mtError, {mbOK});
     }
+}
+
+namespace {
+bool gClosingForShutdown = false;
+}
+
+bool ClosingForShutdown()
+{
+    return gClosingForShutdown;
+}
+
+void SetClosingForShutdown(bool closing)
+{
+    gClosingForShutdown = closing;
+}
+
+bool ConnectionLostTold()
+{
+    return gConnectionLostTold;
+}
+
+void ResetConnectionLostTold()
+{
+    gConnectionLostTold = false;
 }
 
 bool InstallQtTranslations()

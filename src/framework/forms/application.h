@@ -25,7 +25,21 @@ QString ExceptionMessage(const std::exception &error);
 // The default error box: nothing for EAbort, the exception's text in
 // CyrMessageDlg (mtError, OK) for anything else. Safe to call from any catch
 // block of a form: HandleException(std::current_exception()).
+// A lost connection to the database (the server stopped, the network
+// dropped) is told once, with ConnectionLostText; the errors of every later
+// operation, which fail the same way, are not shown again.
 void HandleException(std::exception_ptr error);
+extern const QString ConnectionLostText;
+// Whether the lost connection has been told (a new connection, for
+// instance in tests, resets it).
+bool ConnectionLostTold();
+void ResetConnectionLostTold();
+
+// The program is ending because the system asked it to (a signal): windows
+// close without their questions, an editor cancels what was not saved (its
+// record stays as stored). Set once, never cleared in a run.
+bool ClosingForShutdown();
+void SetClosingForShutdown(bool closing);
 
 // Loads Qt's own Bulgarian texts (qtbase_bg.qm from Qt's translations
 // folder) into the application. Answers whether they were found. The

@@ -208,7 +208,8 @@ void TfrmBaseDBEditForm::btnOkClick()
 bool TfrmBaseDBEditForm::CloseQuery(int Result)
 {
     if (Result != mrOk || HasUnsavedChanges()) {
-        if (HasUnsavedChanges() &&
+        // Ending on the system's request: what was not saved is cancelled.
+        if (HasUnsavedChanges() && !ClosingForShutdown() &&
             CyrMessageDlg(QStringLiteral("Отказвате ли се от направените промени?"), mtConfirmation,
                           {mbYes, mbNo}) != mrYes)
             return false;

@@ -1,8 +1,12 @@
 #include "framework/lists/field_binder.h"
 
 #include "framework/forms/application.h"
+#include "framework/forms/baseform.h"
+#include "framework/forms/cyrmessagedlg.h"
+#include "framework/forms/notifypopup.h"
 #include "framework/lists/date_edit.h"
 #include "framework/lists/lookup_combo.h"
+#include "framework/text/format.h"
 #include "framework/text/formats.h"
 
 #include <QCheckBox>
@@ -105,6 +109,30 @@ void TFieldBinder::BindEdit(QLineEdit *Edit, const QString &FieldName)
     Add(Link{Edit, FieldName, Kind::Edit, {}, {}, {}});
     connect(Edit, &QLineEdit::textEdited, this, [this, Edit] { Typed(Edit); });
     connect(Edit, &QLineEdit::editingFinished, this, [this, Edit] { Finished(Edit); });
+    connect(Edit, &QLineEdit::inputRejected, this, [this, Edit] { Rejected(Edit); });
+}
+
+QString TFieldBinder::CutNotice(const QString &FieldName, int Length)
+{
+    return Format("Текстът е съкратен: полето \"%s\" побира до %d знака.", FieldName, Length);
+}
+
+void TFieldBinder::Rejected(QLineEdit *Edit)
+{
+    // Only a text cut at the length; a validator's refusal tells itself.
+    const Link *l = Find(Edit);
+    if (!l || Edit->maxLength() <= 0 || Edit->text().size() < Edit->maxLength())
+        return;
+    const TField *f = FieldOfLink(*l);
+    const QString text = CutNotice(f ? f->DisplayName() : l->FieldName, Edit->maxLength());
+    if (OnNotice) {
+        OnNotice(Edit, text);
+    } else if (auto *form = qobject_cast<TfrmBaseForm *>(Edit->window())) {
+        if (!FNotice)
+            FNotice = form->ShowNotice(0, text);
+    } else {
+        CyrMessageDlg(text, mtWarning, {mbOK});
+    }
 }
 
 void TFieldBinder::BindMemo(QPlainTextEdit *Memo, const QString &FieldName)

@@ -73,6 +73,12 @@ public:
     // How an error of a user's edit is shown; the default error box unless
     // replaced.
     std::function<void(std::exception_ptr Error)> OnError;
+    // How the user is told that a text was cut at its field's length (a
+    // paste or a key beyond it): a pop-up notice of the control's window
+    // (TfrmBaseForm), the message dialog otherwise, unless replaced.
+    std::function<void(QWidget *Control, const QString &Text)> OnNotice;
+    // The text of that notice for a field.
+    static QString CutNotice(const QString &FieldName, int Length);
 
 private:
     enum class Kind { Edit, Memo, Check, Combo, TextCombo, Lookup, Date };
@@ -98,6 +104,7 @@ private:
     void Typed(QWidget *Control);
     void Finished(QWidget *Control);
     void Changed(QWidget *Control); // check boxes, combos, lookups, dates
+    void Rejected(QLineEdit *Edit);  // input the edit box did not take
     void ShowError(std::exception_ptr Error);
     TField *FieldOfLink(const Link &L) const;
 
@@ -107,4 +114,5 @@ private:
     bool FEnabled = true;
     const QWidget *FWriting = nullptr; // the control whose value is being written
     bool FLoading = false;
+    QPointer<QWidget> FNotice; // the cut notice still shown: not shown again meanwhile
 };

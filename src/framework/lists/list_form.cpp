@@ -791,12 +791,16 @@ void TfrmBaseGridForm::StoreSelection()
 bool TfrmBaseGridForm::CloseQuery(int Result)
 {
     if (FDataSet && FDataSet->IsEditing()) {
-        // A row that cannot be posted keeps the list open, in edit.
+        // A row that cannot be posted keeps the list open, in edit; when the
+        // program ends on the system's request it is cancelled instead.
         try {
             FDataSet->Post();
         } catch (...) {
-            HandleException(std::current_exception());
-            return false;
+            if (!ClosingForShutdown()) {
+                HandleException(std::current_exception());
+                return false;
+            }
+            FDataSet->Cancel();
         }
     }
     if (!TfrmBaseForm::CloseQuery(Result))
@@ -1032,7 +1036,12 @@ void TfrmBaseGridForm::actnFindExecute()
     SearchText = dlg.CriteriaText();
     SearchFields = dlg.CheckedFields();
     if (root) {
-        const QStringList h = SearchText.isEmpty() ? history : UpdateSearchHistory(history, SearchText);
+        // The history keeps one line per criterion in the settings file: a
+        // criterion of several lines, or one the file cannot hold, is searched
+        // for but not remembered.
+        const bool remembered = !SearchText.isEmpty() && IsWin1251Text(SearchText)
+                                && !SearchText.contains(QLatin1Char('\n')) && !SearchText.contains(QLatin1Char('\r'));
+        const QStringList h = remembered ? UpdateSearchHistory(history, SearchText) : history;
         root->WriteString(historyKey, h.join(QStringLiteral("\r\n")));
         root->WriteString(fieldsKey, SearchFields.join(QStringLiteral("\r\n")));
     }
@@ -1215,6 +1224,7 @@ bool TIBGridForm::ApplyWhere(const QString &WhereText, const QVariantMap &Params
         ds->Open();
     } catch (...) {
         // The filter cannot run: back to the statement as it was.
+        const std::exception_ptr error = std::current_exception();
         try {
             ds->Close();
             ds->SetSelectSQL(oldSql);
@@ -1225,6 +1235,15 @@ bool TIBGridForm::ApplyWhere(const QString &WhereText, const QVariantMap &Params
         } catch (...) {
             ds->EnableControls();
             throw;
+        }
+        // A typed value the database cannot take is told, with why.
+        try {
+            std::rethrow_exception(error);
+        } catch (const ENotWin1251 &) {
+            HandleException(error);
+        } catch (const ETextTooLong &) {
+            HandleException(error);
+        } catch (...) {
         }
         return false;
     }

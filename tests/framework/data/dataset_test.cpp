@@ -235,16 +235,90 @@ TEST_F(DatasetTest, PostedRowIsReadBackByTheRefreshStatement)
     EXPECT_EQ(name(), "PLOVDIV");
 }
 
-TEST_F(DatasetTest, ModifyOfARowAnotherStationDeletedFailsInsteadOfLosingTheChange)
+TEST_F(DatasetTest, RowAnotherStationChangedOrDeletedSinceItWasReadIsNotOverwritten)
 {
-    cities.Open();
-    tdb.exec(QStringLiteral("delete from CITIES where ID = 2"));
-    ASSERT_TRUE(cities.Locate(QStringLiteral("ID"), 2));
-    cities.Edit();
-    set(cities, "POST_CODE", QStringLiteral("80000"));
-    EXPECT_THROW(cities.Post(), EDataSetError);
-    EXPECT_EQ(cities.State(), TDataSetState::Edit);
-    EXPECT_EQ(cities.FieldByName(QStringLiteral("POST_CODE")).AsString(), "80000");
+    struct Case {
+        const char *name;
+        const char *otherStation;  // committed before the post
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"another column changed", "update CITIES set NAME_ENG = 'Muenchen' where ID = 2", false},
+        {"the edited column changed", "update CITIES set POST_CODE = '80333' where ID = 2", false},
+        {"deleted", "delete from CITIES where ID = 2", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tdb.exec(QStringLiteral("delete from CITIES where ID = 2"));
+        tdb.exec(QStringLiteral("insert into CITIES (ID, COUNTRY_ID, NAME, NAME_ENG, POST_CODE) "
+                                "values (2, 2, 'Мюнхен', 'Munich', '80331')"));
+        TDataSet q;
+        setUpCities(q);
+        q.SetSelectSQL(QStringLiteral("select * from CITIES order by ID"));
+        q.SetModifySQL(QStringLiteral("update CITIES set ID = :ID, COUNTRY_ID = :COUNTRY_ID, NAME = :NAME, "
+                                      "NAME_ENG = :NAME_ENG, POST_CODE = :POST_CODE where ID = :OLD_ID"));
+        q.Open();
+        ASSERT_TRUE(q.Locate(QStringLiteral("ID"), 2));
+        tdb.exec(QString::fromUtf8(c.otherStation));
+        q.Edit();
+        set(q, "POST_CODE", QStringLiteral("80000"));
+        try {
+            q.Post();
+            FAIL() << "posted over the other station's work";
+        } catch (const EDataChanged &e) {
+            EXPECT_EQ(e.Deleted(), c.deleted);
+            EXPECT_EQ(e.Message(), c.deleted ? EDataChanged::DeletedText : EDataChanged::Text);
+        }
+        EXPECT_EQ(q.State(), TDataSetState::Edit);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("POST_CODE")).AsString(), "80000");
+        const QVariant postCode = stored(QStringLiteral("select POST_CODE from CITIES where ID = 2"));
+        if (c.deleted)
+            EXPECT_FALSE(postCode.isValid());
+        else
+            EXPECT_NE(postCode.toString(), "80000");
+        q.Cancel();
+    }
+}
+
+TEST_F(DatasetTest, RowAsStoredIsPostedAndWhatTriggersStoreDoesNotRefuseTheNextPost)
+{
+    // A load: its trigger keeps the status date, the deal number's integer
+    // form and the deal information itself.
+    tdb.exec(QStringLiteral("insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID) values (7, 1, 1)"));
+    TDataSet loads;
+    loads.SetTransaction(&dm->IBTransaction);
+    loads.SetSelectSQL(QStringLiteral("select * from RFQ_LOADS"));
+    loads.Open();
+    QStringList sets;
+    for (int i = 0; i < loads.FieldCount(); ++i)
+        sets << loads.Fields(i).FieldName() + QStringLiteral(" = :") + loads.Fields(i).FieldName();
+    // Every column written, none re-read by a refresh statement.
+    loads.SetModifySQL(QStringLiteral("update RFQ_LOADS set ") + sets.join(QStringLiteral(", "))
+                       + QStringLiteral(" where ID = :OLD_ID"));
+    ASSERT_EQ(loads.RecordCount(), 1);
+
+    loads.Edit();
+    set(loads, "DEAL_NO", QStringLiteral("1234/5"));
+    set(loads, "STATUS", 1);
+    loads.Post();
+    EXPECT_FALSE(loads.FieldByName(QStringLiteral("STATUS_DATE")).IsNull());
+    EXPECT_EQ(loads.FieldByName(QStringLiteral("DEAL_NO_I")).AsInteger(),
+              stored(QStringLiteral("select DEAL_NO_I from RFQ_LOADS where ID = 7")).toInt());
+
+    // The program's own statement changes the row; the dataset re-reads it.
+    loads.SetRefreshSQL(QStringLiteral("select * from RFQ_LOADS where ID = :ID"));
+    dm->ExecSQL(QStringLiteral("update RFQ_LOADS set LOAD_NOTES = 'от програмата' where ID = 7"));
+    loads.RefreshRecord();
+
+    loads.Edit();
+    set(loads, "STATUS", 2);
+    loads.Post();
+    EXPECT_EQ(stored(QStringLiteral("select STATUS from RFQ_LOADS where ID = 7")).toInt(), 2);
+    EXPECT_EQ(stored(QStringLiteral("select LOAD_NOTES from RFQ_LOADS where ID = 7")).toString(), "от програмата");
+    loads.Edit();
+    set(loads, "LOAD_NOTES", QStringLiteral("ръчно"));
+    loads.Post();
+    EXPECT_EQ(stored(QStringLiteral("select LOAD_NOTES from RFQ_LOADS where ID = 7")).toString(), "ръчно");
 }
 
 TEST_F(DatasetTest, DetailFollowsItsMaster)
@@ -426,6 +500,39 @@ TEST_F(DatasetTest, TextWindows1251CannotHoldIsRefusedBeforeItIsSent)
     byName.ParamByName(QStringLiteral("name")).SetAsString(QStringLiteral("東京"));
     EXPECT_THROW(byName.Open(), ENotWin1251);
     EXPECT_FALSE(byName.Active());
+}
+
+TEST_F(DatasetTest, TextLongerThanItsColumnIsRefusedBeforeItIsSent)
+{
+    const QString fits(40, QChar(u'я'));
+    const QString over = fits + u'я';
+    // A posted field names itself.
+    cities.Open();
+    cities.Edit();
+    set(cities, "NAME", over);
+    try {
+        cities.Post();
+        FAIL() << "posted a text longer than its column";
+    } catch (const ETextTooLong &e) {
+        EXPECT_EQ(e.Limit(), 40);
+        EXPECT_EQ(e.Message(), QStringLiteral("Полето \"NAME\" побира най-много 40 знака, а въведените са 41. "
+                                              "Съкратете текста."));
+    }
+    EXPECT_EQ(cities.State(), TDataSetState::Edit);
+    EXPECT_EQ(name(), over);
+    set(cities, "NAME", fits);
+    cities.Post();
+    EXPECT_EQ(stored(QStringLiteral("select NAME from CITIES where ID = 1")).toString(), fits);
+
+    // A select's parameter and a statement of the data module.
+    TDataSet byName;
+    byName.SetTransaction(&dm->IBTransaction);
+    byName.SetSelectSQL(QStringLiteral("select * from CITIES where NAME starting with :NAME"));
+    byName.ParamByName(QStringLiteral("NAME")).SetAsString(over);
+    EXPECT_THROW(byName.Open(), ETextTooLong);
+    EXPECT_THROW(dm->ExecSQL(QStringLiteral("update CITIES set NAME = :N where ID = 2"), {{QStringLiteral("N"), over}}),
+                 ETextTooLong);
+    EXPECT_EQ(stored(QStringLiteral("select NAME from CITIES where ID = 2")).toString(), "Мюнхен");
 }
 
 TEST_F(DatasetTest, RowChangedByAnotherUncommittedStationIsAConflict)

@@ -2,6 +2,7 @@
 // (the folder given as the first argument), to look at them.
 
 #include "framework/data/basedm.h"
+#include "framework/forms/cyrmessagedlg.h"
 #include "framework/lists/date_edit.h"
 #include "framework/lists/edit_form.h"
 #include "framework/lists/grid_printer.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +132,27 @@ int main(int argc, char **argv)
         p.drawPixmap(ed.Balloon()->mapToGlobal(QPoint(0, 0)) - ed.mapToGlobal(QPoint(0, 0)), b);
         p.end();
         shot.save(out + "/editor_required.png");
+    }
+    // A paste longer than the field: cut, with the notice.
+    ed.Balloon() ? ed.Balloon()->hide() : void();
+    eCode->setFocus();
+    eCode->selectAll();
+    eCode->insert("BG-1234567890-ДЪЛЪГ");
+    QElapsedTimer slide;  // the notice slides up
+    slide.start();
+    while (slide.elapsed() < 800)
+        app.processEvents();
+    ed.grab().save(out + "/editor_cut_notice.png");
+    // The refusal of a row another station changed meanwhile.
+    {
+        MessageRequest request;
+        request.Text = EDataChanged::Text;
+        request.Type = mtError;
+        request.Buttons = {mbOK};
+        TCyrMessageDialog dlg(request);
+        dlg.show();
+        app.processEvents();
+        dlg.grab().save(out + "/message_row_changed.png");
     }
     neighbour->DropDown();
     app.processEvents();

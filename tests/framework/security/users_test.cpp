@@ -104,6 +104,25 @@ TEST_F(UsersTest, ApostrophesAreRemovedFromTypedLoginAndPassword)
     EXPECT_TRUE(dm->IsAdmin);
 }
 
+TEST_F(UsersTest, HostileLoginsAndPasswordsLogNobodyInAndAreNoError)
+{
+    const QString texts[] = {
+        QStringLiteral("' or '1'='1"), QStringLiteral("admin' --"), QStringLiteral("admin\"; delete from USERS; --"),
+        QStringLiteral("%"), QStringLiteral("_dmin"), QStringLiteral("adm\\in"), QStringLiteral("admin\r\n"),
+        QStringLiteral("adm") + QChar(u'\0') + QStringLiteral("in"), QString(21, QChar(u'a')),
+        QStringLiteral("a").repeated(10000), QStringLiteral("admin🚚"), QStringLiteral("Αθήνα"),
+    };
+    for (const QString &t : texts) {
+        SCOPED_TRACE(t.left(40).toStdString());
+        EXPECT_FALSE(dm->CheckLogin(t, t));
+        EXPECT_FALSE(dm->CheckLogin(t, QStringLiteral("hwolbin")));
+        EXPECT_FALSE(dm->CheckLogin(QStringLiteral("admin"), t));
+        EXPECT_EQ(dm->CurrentUserId, 0);
+    }
+    EXPECT_EQ(storedPass(1), QStringLiteral("hwolbin"));
+    EXPECT_GE(tdb.value(QStringLiteral("select count(*) from USERS")).toInt(), 2);
+}
+
 TEST_F(UsersTest, ClearTextPasswordLogsInOnceAndIsThenStoredHashed)
 {
     ASSERT_EQ(storedPass(1), QStringLiteral("hwolbin"));

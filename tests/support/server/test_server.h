@@ -38,10 +38,10 @@ inline QString envFilePath()
     return QStringLiteral(KARVONEL_BINARY_DIR "/tests/fbserver/env");
 }
 
-// The server written down by the fixture's start step; empty when it did not run.
-inline std::optional<TestServer> testServer()
+// The server an "fbserver start" wrote down in that env file; empty when none.
+inline std::optional<TestServer> testServerFrom(const QString& envFile)
 {
-    QFile f(envFilePath());
+    QFile f(envFile);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
     TestServer s;
@@ -64,6 +64,12 @@ inline std::optional<TestServer> testServer()
     if (s.host.isEmpty() || s.port <= 0 || s.dataDir.isEmpty())
         return std::nullopt;
     return s;
+}
+
+// The server written down by the fixture's start step; empty when it did not run.
+inline std::optional<TestServer> testServer()
+{
+    return testServerFrom(envFilePath());
 }
 
 // "host/port" of the test server, or empty.
