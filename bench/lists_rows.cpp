@@ -28,6 +28,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -126,6 +128,9 @@ int main(int argc, char **argv)
         app.processEvents();
         report("open: fetch, show and paint the list", t.ms());
         report("  of it the dataset's fetch of every row", fetch);
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        std::printf("%-52s %10ld MB\n", "memory with the list open (largest resident size)", u.ru_maxrss / 1024);
     }
 
     auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {

@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,24 +87,19 @@ QString decodeText(const char* p, int len, unsigned charSet)
     return QString::fromUtf8(p, len);
 }
 
-double scaled(std::int64_t v, int scale)
-{
-    // Division by an exact power of ten gives the nearest double to the decimal.
-    return double(v) / std::pow(10.0, -scale);
-}
+// ISC_DATE counts days from 17 November 1858 (Julian day 2400001); ISC_TIME
+// counts ten-thousandths of a second from midnight. Read directly, as the
+// client's decodeDate and decodeTime do, without a call per value.
+constexpr qint64 IscDateJulianDay = 2400001;
 
 QDate toQDate(ISC_DATE d)
 {
-    unsigned y = 0, m = 0, day = 0;
-    util()->decodeDate(d, &y, &m, &day);
-    return QDate(int(y), int(m), int(day));
+    return QDate::fromJulianDay(qint64(d) + IscDateJulianDay);
 }
 
 QTime toQTime(ISC_TIME t)
 {
-    unsigned h = 0, m = 0, s = 0, frac = 0;
-    util()->decodeTime(t, &h, &m, &s, &frac);
-    return QTime(int(h), int(m), int(s), int(frac / 10));
+    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
 }
 
 ISC_DATE fromQDate(const QDate& d)
@@ -297,6 +293,16 @@ void Statement::prepare(const QString& sql)
         const unsigned len = outMeta_->getMessageLength(&st);
         st.check();
         outBuffer_.assign(len, 0);
+        outOffsets_.assign(columns_.size(), 0);
+        outNullOffsets_.assign(columns_.size(), 0);
+        outDivisors_.assign(columns_.size(), 1.0);
+        for (unsigned i = 0; i < columns_.size(); ++i) {
+            outOffsets_[i] = outMeta_->getOffset(&st, i);
+            outNullOffsets_[i] = outMeta_->getNullOffset(&st, i);
+            st.check();
+            if (columns_[i].scale < 0)
+                outDivisors_[i] = std::pow(10.0, -columns_[i].scale);
+        }
     } catch (...) {
         release();
         throw;
@@ -538,13 +544,11 @@ Firebird::IMessageMetadata* Statement::buildInput(std::vector<unsigned char>& bu
 Row Statement::readRow(const unsigned char* buffer)
 {
     Row row;
-    row.reserve(qsizetype(columns_.size()));
-    Status st;
+    row.reserve(qsizetype(columns_.size()) + readReserve_);
     for (unsigned i = 0; i < columns_.size(); ++i) {
         const ColumnInfo& c = columns_[i];
-        const unsigned off = outMeta_->getOffset(&st, i);
-        const unsigned nullOff = outMeta_->getNullOffset(&st, i);
-        st.check();
+        const unsigned off = outOffsets_[i];
+        const unsigned nullOff = outNullOffsets_[i];
         if (*reinterpret_cast<const short*>(buffer + nullOff) != 0) {
             row << DbValue();
             continue;
@@ -554,19 +558,19 @@ Row Statement::readRow(const unsigned char* buffer)
         case SQL_SHORT: {
             std::int16_t v;
             std::memcpy(&v, p, sizeof v);
-            row << (c.scale < 0 ? DbValue(scaled(v, c.scale)) : DbValue(int(v)));
+            row << (c.scale < 0 ? DbValue(double(v) / outDivisors_[i]) : DbValue(int(v)));
             break;
         }
         case SQL_LONG: {
             std::int32_t v;
             std::memcpy(&v, p, sizeof v);
-            row << (c.scale < 0 ? DbValue(scaled(v, c.scale)) : DbValue(int(v)));
+            row << (c.scale < 0 ? DbValue(double(v) / outDivisors_[i]) : DbValue(int(v)));
             break;
         }
         case SQL_INT64: {
             std::int64_t v;
             std::memcpy(&v, p, sizeof v);
-            row << (c.scale < 0 ? DbValue(scaled(v, c.scale)) : DbValue(qlonglong(v)));
+            row << (c.scale < 0 ? DbValue(double(v) / outDivisors_[i]) : DbValue(qlonglong(v)));
             break;
         }
         case SQL_FLOAT: {
@@ -745,7 +749,9 @@ bool Cursor::fetch()
 {
     if (!rs_)
         return false;
-    Status st;
+    if (!st_->fetchStatus_)
+        st_->fetchStatus_ = std::make_unique<Status>();
+    Status& st = *st_->fetchStatus_;
     const int r = rs_->fetchNext(&st, st_->outBuffer_.data());
     st.check();
     if (r != Firebird::IStatus::RESULT_OK) {
@@ -778,11 +784,15 @@ const std::vector<ColumnInfo>& Cursor::columns() const
     return st_ ? st_->columns_ : none;
 }
 
-std::vector<Row> Cursor::fetchAll()
+std::vector<Row> Cursor::fetchAll(int extraColumns)
 {
     std::vector<Row> rows;
+    if (st_)
+        st_->readReserve_ = std::max(0, extraColumns);
     while (fetch())
-        rows.push_back(row_);
+        rows.push_back(std::move(row_));
+    if (st_)
+        st_->readReserve_ = 0;
     return rows;
 }
 

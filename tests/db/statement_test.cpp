@@ -106,6 +106,32 @@ TEST_F(StatementTest, EveryValueKindRoundTrips)
     EXPECT_EQ(cols[0].relation, QStringLiteral("T"));
 }
 
+// Dates and times are read from the message directly; the server's own
+// reading of date and time literals is the reference, across the whole range.
+TEST_F(StatementTest, DatesAndTimesReadAsTheServerWritesThem)
+{
+    struct Case { const char* date; QDate wantDate; const char* time; QTime wantTime; };
+    const Case cases[] = {
+        {"0001-01-01", QDate(1, 1, 1), "00:00:00.0000", QTime(0, 0)},
+        {"1858-11-16", QDate(1858, 11, 16), "00:00:00.0009", QTime(0, 0)},
+        {"1858-11-17", QDate(1858, 11, 17), "12:30:15.0010", QTime(12, 30, 15, 1)},
+        {"1900-03-01", QDate(1900, 3, 1), "06:07:08.1239", QTime(6, 7, 8, 123)},
+        {"2024-02-29", QDate(2024, 2, 29), "23:59:59.9999", QTime(23, 59, 59, 999)},
+        {"9999-12-31", QDate(9999, 12, 31), "13:00:00.5000", QTime(13, 0, 0, 500)},
+    };
+    for (const Case& c : cases) {
+        Statement st(db.att, tr,
+                     QStringLiteral("select cast('%1' as date), cast('%2' as time), cast('%1 %2' as timestamp) "
+                                    "from RDB$DATABASE")
+                         .arg(QLatin1String(c.date), QLatin1String(c.time)));
+        Cursor cur = st.open();
+        ASSERT_TRUE(cur.fetch());
+        EXPECT_EQ(cur.value(0).toDate(), c.wantDate) << c.date;
+        EXPECT_EQ(cur.value(1).toTime(), c.wantTime) << c.time;
+        EXPECT_EQ(cur.value(2).toDateTime(), QDateTime(c.wantDate, c.wantTime)) << c.date << ' ' << c.time;
+    }
+}
+
 TEST_F(StatementTest, AliasesOutputsAndRepeatedNames)
 {
     exec(QStringLiteral("create table P (ID integer, NAME varchar(20))"));
