@@ -75,6 +75,32 @@ std::vector<ColumnInfo> describe(Firebird::IMessageMetadata* meta)
     return out;
 }
 
+// UTF-8 as the server sends the text of the WIN1251 database: ASCII and the
+// two-byte sequences (Cyrillic among them) are decoded here in one pass; a
+// text with anything else (three-byte characters such as the euro sign, or
+// bytes that are not well-formed) is left whole to Qt's decoder.
+QString decodeUtf8(const char* p, int len)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    QString s(len, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    int n = 0;
+    for (int i = 0; i < len;) {
+        const unsigned char b = u[i];
+        if (b < 0x80) {
+            out[n++] = b;
+            ++i;
+        } else if (b >= 0xC2 && b <= 0xDF && i + 1 < len && (u[i + 1] & 0xC0) == 0x80) {
+            out[n++] = char16_t(((b & 0x1F) << 6) | (u[i + 1] & 0x3F));
+            i += 2;
+        } else {
+            return QString::fromUtf8(p, len);
+        }
+    }
+    s.truncate(n);
+    return s;
+}
+
 QString decodeText(const char* p, int len, unsigned charSet)
 {
     if ((charSet & 0xFF) == kCharsetNone) {
@@ -84,7 +110,7 @@ QString decodeText(const char* p, int len, unsigned charSet)
             return s;
         return QString::fromLatin1(p, len);
     }
-    return QString::fromUtf8(p, len);
+    return decodeUtf8(p, len);
 }
 
 // ISC_DATE counts days from 17 November 1858 (Julian day 2400001); ISC_TIME

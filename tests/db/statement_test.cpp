@@ -7,6 +7,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringDecoder>
+#include <QStringList>
 #include <QTime>
 
 using namespace db;
@@ -167,6 +169,43 @@ TEST_F(StatementTest, AliasesOutputsAndRepeatedNames)
     EXPECT_THROW(sel.setParam(QStringLiteral("Y"), 1), DbError);
     EXPECT_FALSE(sel.hasParam(QStringLiteral("Y")));
     EXPECT_TRUE(sel.hasParam(QStringLiteral("x")));
+}
+
+// Every character of Windows-1251 comes back as it was stored, alone and
+// among others (the text decoder has a one-pass path for one- and two-byte
+// UTF-8 and leaves the rest to Qt).
+TEST_F(StatementTest, EveryWin1251CharacterReadsBack)
+{
+    exec(QStringLiteral("create table WX (ID integer, V varchar(300))"));
+    const QByteArray all = [] {
+        QByteArray b;
+        for (int c = 0x20; c <= 0xFF; ++c)
+            if (c != 0x98)  // the one unused byte
+                b.append(char(c));
+        return b;
+    }();
+    QStringList texts = {QString(), QStringLiteral("plain ASCII"), QStringLiteral("Кирилица и латиница"),
+                         QStringLiteral("€ 100 „цитат“ — тире"), QStringLiteral("L'Aquila")};
+    QStringDecoder cp1251("windows-1251");
+    texts << cp1251(all);
+    for (int c = 0x80; c <= 0xFF; ++c)
+        if (c != 0x98)
+            texts << cp1251(QByteArray(1, char(c))) + QStringLiteral("x");
+    Statement ins(db.att, tr, QStringLiteral("insert into WX (ID, V) values (:ID, :V)"));
+    for (int i = 0; i < texts.size(); ++i) {
+        ins.setParam(QStringLiteral("ID"), i);
+        ins.setParam(QStringLiteral("V"), texts[i]);
+        ins.execute();
+    }
+    Statement sel(db.att, tr, QStringLiteral("select ID, V from WX order by ID"));
+    Cursor c = sel.open();
+    int n = 0;
+    while (c.fetch()) {
+        const int i = c.value(0).toInt();
+        EXPECT_EQ(c.value(1).toString(), texts[i]) << i;
+        ++n;
+    }
+    EXPECT_EQ(n, texts.size());
 }
 
 TEST_F(StatementTest, CyrillicThroughWin1251AndRefusedCharacters)
