@@ -17,6 +17,7 @@
 #include "db/transaction.h"
 
 #include "bench_support.h"
+#include "raw_fetch.h"
 #include "framework/text/formats.h"
 
 #include <QCoreApplication>
@@ -24,18 +25,25 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 using bench::Timer;
 
+// The raw fetch of the table's rows in this run; every figure is set beside it.
+double g_rawMs = 0;
+
 void report(const char *what, double ms, long long count = 0)
 {
     if (count > 0)
-        std::printf("%-44s %10.1f ms  (%.3f us each)\n", what, ms, ms * 1000.0 / double(count));
+        std::printf("%-44s %10.1f ms  (%.3f us each)", what, ms, ms * 1000.0 / double(count));
     else
-        std::printf("%-44s %10.1f ms\n", what, ms);
+        std::printf("%-44s %10.1f ms                    ", what, ms);
+    if (g_rawMs > 0)
+        std::printf("   raw fetch %7.1f ms  %6.2f x", g_rawMs, ms / g_rawMs);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -101,17 +109,36 @@ int main(int argc, char **argv)
             .SetAsFloat(ds.FieldByName(QStringLiteral("QTY")).AsFloat() * ds.FieldByName(QStringLiteral("PRICE")).AsFloat());
     };
 
+    const QString select = QStringLiteral("select * from T order by ID");
     {
-        Timer t;
-        db::Statement st(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), QStringLiteral("select * from T order by ID"));
-        db::Cursor c = st.open();
-        const auto all = c.fetchAll();
-        report("the same select fetched by the db layer alone", t.ms(), (long long)all.size());
+        const bench::RawFetchResult raw =
+            bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), select);
+        report("raw fetch: OO API into the message buffer", raw.ms, raw.rows);
+        g_rawMs = raw.ms;
     }
     {
-        Timer t;
-        q.Open();
-        report("open: fetch every row, calculate each", t.ms(), q.RecordCount());
+        double best = 0;
+        long long n = 0;
+        for (int run = 0; run < 3; ++run) {
+            Timer t;
+            db::Statement st(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), select);
+            db::Cursor c = st.open();
+            const auto all = c.fetchAll();
+            best = run == 0 ? t.ms() : std::min(best, t.ms());
+            n = (long long)all.size();
+        }
+        report("the same select fetched by the db layer alone", best, n);
+    }
+    {
+        double best = 0;
+        for (int run = 0; run < 3; ++run) {
+            if (run > 0)
+                q.Close();
+            Timer t;
+            q.Open();
+            best = run == 0 ? t.ms() : std::min(best, t.ms());
+        }
+        report("open: fetch every row, calculate each", best, q.RecordCount());
     }
     {
         Timer t;

@@ -8,12 +8,15 @@
 // and to the end (each step repainted; the slowest step is the stall a user
 // would feel), a text search that scans every row, a find-next, a local sort
 // by a text column and by a number, the footer sums after an edit, the CSV
-// text of every row, and a filter applied and removed.
+// text of every row, and a filter applied and removed. Beside each figure:
+// the raw fetch of the list's rows (bench/raw_fetch.h) in the same run and
+// the ratio.
 
 #include "framework/data/basedm.h"
 #include "framework/lists/list_form.h"
 #include "framework/settings/settings.h"
 #include "bench_support.h"
+#include "raw_fetch.h"
 #include "framework/text/formats.h"
 
 #include "db/attachment.h"
@@ -25,6 +28,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -32,9 +37,12 @@ namespace {
 
 using bench::Timer;
 
+// The raw fetch of the list's select in this run; every figure is set beside it.
+double g_rawMs = 0;
+
 void report(const char *what, double ms)
 {
-    std::printf("%-52s %10.1f ms\n", what, ms);
+    bench::ReportWithLimit(what, ms, g_rawMs);
 }
 
 class TBenchList : public TIBGridForm
@@ -105,6 +113,12 @@ int main(int argc, char **argv)
     list.resize(1000, 700);
 
     {
+        const bench::RawFetchResult raw = bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(),
+                                                              QStringLiteral("select * from T where (1=1) order by ID"));
+        g_rawMs = raw.ms;
+        report("raw fetch of the list's select (OO API, no layer)", raw.ms);
+    }
+    {
         Timer t;
         q.Open();
         const double fetch = t.ms();
@@ -114,6 +128,9 @@ int main(int argc, char **argv)
         app.processEvents();
         report("open: fetch, show and paint the list", t.ms());
         report("  of it the dataset's fetch of every row", fetch);
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        std::printf("%-52s %10ld MB\n", "memory with the list open (largest resident size)", u.ru_maxrss / 1024);
     }
 
     auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {

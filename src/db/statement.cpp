@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -76,6 +77,32 @@ std::vector<ColumnInfo> describe(Firebird::IMessageMetadata* meta)
     return out;
 }
 
+// UTF-8 as the server sends the text of the WIN1251 database: ASCII and the
+// two-byte sequences (Cyrillic among them) are decoded here in one pass; a
+// text with anything else (three-byte characters such as the euro sign, or
+// bytes that are not well-formed) is left whole to Qt's decoder.
+QString decodeUtf8(const char* p, int len)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    QString s(len, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    int n = 0;
+    for (int i = 0; i < len;) {
+        const unsigned char b = u[i];
+        if (b < 0x80) {
+            out[n++] = b;
+            ++i;
+        } else if (b >= 0xC2 && b <= 0xDF && i + 1 < len && (u[i + 1] & 0xC0) == 0x80) {
+            out[n++] = char16_t(((b & 0x1F) << 6) | (u[i + 1] & 0x3F));
+            i += 2;
+        } else {
+            return QString::fromUtf8(p, len);
+        }
+    }
+    s.truncate(n);
+    return s;
+}
+
 QString decodeText(const char* p, int len, unsigned charSet)
 {
     if ((charSet & 0xFF) == kCharsetNone) {
@@ -85,27 +112,22 @@ QString decodeText(const char* p, int len, unsigned charSet)
             return s;
         return QString::fromLatin1(p, len);
     }
-    return QString::fromUtf8(p, len);
+    return decodeUtf8(p, len);
 }
 
-double scaled(std::int64_t v, int scale)
-{
-    // Division by an exact power of ten gives the nearest double to the decimal.
-    return double(v) / std::pow(10.0, -scale);
-}
+// ISC_DATE counts days from 17 November 1858 (Julian day 2400001); ISC_TIME
+// counts ten-thousandths of a second from midnight. Read directly, as the
+// client's decodeDate and decodeTime do, without a call per value.
+constexpr qint64 IscDateJulianDay = 2400001;
 
 QDate toQDate(ISC_DATE d)
 {
-    unsigned y = 0, m = 0, day = 0;
-    util()->decodeDate(d, &y, &m, &day);
-    return QDate(int(y), int(m), int(day));
+    return QDate::fromJulianDay(qint64(d) + IscDateJulianDay);
 }
 
 QTime toQTime(ISC_TIME t)
 {
-    unsigned h = 0, m = 0, s = 0, frac = 0;
-    util()->decodeTime(t, &h, &m, &s, &frac);
-    return QTime(int(h), int(m), int(s), int(frac / 10));
+    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
 }
 
 ISC_DATE fromQDate(const QDate& d)
@@ -299,6 +321,16 @@ void Statement::prepare(const QString& sql)
         const unsigned len = outMeta_->getMessageLength(&st);
         st.check();
         outBuffer_.assign(len, 0);
+        outOffsets_.assign(columns_.size(), 0);
+        outNullOffsets_.assign(columns_.size(), 0);
+        outDivisors_.assign(columns_.size(), 1.0);
+        for (unsigned i = 0; i < columns_.size(); ++i) {
+            outOffsets_[i] = outMeta_->getOffset(&st, i);
+            outNullOffsets_[i] = outMeta_->getNullOffset(&st, i);
+            st.check();
+            if (columns_[i].scale < 0)
+                outDivisors_[i] = std::pow(10.0, -columns_[i].scale);
+        }
     } catch (...) {
         release();
         throw;
@@ -554,13 +586,11 @@ Firebird::IMessageMetadata* Statement::buildInput(std::vector<unsigned char>& bu
 Row Statement::readRow(const unsigned char* buffer)
 {
     Row row;
-    row.reserve(qsizetype(columns_.size()));
-    Status st;
+    row.reserve(qsizetype(columns_.size()) + readReserve_);
     for (unsigned i = 0; i < columns_.size(); ++i) {
         const ColumnInfo& c = columns_[i];
-        const unsigned off = outMeta_->getOffset(&st, i);
-        const unsigned nullOff = outMeta_->getNullOffset(&st, i);
-        st.check();
+        const unsigned off = outOffsets_[i];
+        const unsigned nullOff = outNullOffsets_[i];
         if (*reinterpret_cast<const short*>(buffer + nullOff) != 0) {
             row << DbValue();
             continue;
@@ -570,19 +600,19 @@ Row Statement::readRow(const unsigned char* buffer)
         case SQL_SHORT: {
             std::int16_t v;
             std::memcpy(&v, p, sizeof v);
-            row << (c.scale < 0 ? DbValue(scaled(v, c.scale)) : DbValue(int(v)));
+            row << (c.scale < 0 ? DbValue(double(v) / outDivisors_[i]) : DbValue(int(v)));
             break;
         }
         case SQL_LONG: {
             std::int32_t v;
             std::memcpy(&v, p, sizeof v);
-            row << (c.scale < 0 ? DbValue(scaled(v, c.scale)) : DbValue(int(v)));
+            row << (c.scale < 0 ? DbValue(double(v) / outDivisors_[i]) : DbValue(int(v)));
             break;
         }
         case SQL_INT64: {
             std::int64_t v;
             std::memcpy(&v, p, sizeof v);
-            row << (c.scale < 0 ? DbValue(scaled(v, c.scale)) : DbValue(qlonglong(v)));
+            row << (c.scale < 0 ? DbValue(double(v) / outDivisors_[i]) : DbValue(qlonglong(v)));
             break;
         }
         case SQL_FLOAT: {
@@ -761,7 +791,9 @@ bool Cursor::fetch()
 {
     if (!rs_)
         return false;
-    Status st;
+    if (!st_->fetchStatus_)
+        st_->fetchStatus_ = std::make_unique<Status>();
+    Status& st = *st_->fetchStatus_;
     const int r = rs_->fetchNext(&st, st_->outBuffer_.data());
     st.check();
     if (r != Firebird::IStatus::RESULT_OK) {
@@ -794,11 +826,15 @@ const std::vector<ColumnInfo>& Cursor::columns() const
     return st_ ? st_->columns_ : none;
 }
 
-std::vector<Row> Cursor::fetchAll()
+std::vector<Row> Cursor::fetchAll(int extraColumns)
 {
     std::vector<Row> rows;
+    if (st_)
+        st_->readReserve_ = std::max(0, extraColumns);
     while (fetch())
-        rows.push_back(row_);
+        rows.push_back(std::move(row_));
+    if (st_)
+        st_->readReserve_ = 0;
     return rows;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Firebird {
@@ -18,6 +19,10 @@ class IMessageMetadata;
 }  // namespace Firebird
 
 namespace db {
+
+namespace detail {
+class Status;
+}
 
 class Attachment;
 class Transaction;
@@ -125,6 +130,14 @@ private:
     Firebird::IStatement* stmt_ = nullptr;
     Firebird::IMessageMetadata* outMeta_ = nullptr;
     std::vector<unsigned char> outBuffer_;
+    // Where each column's value and NULL flag lie in outBuffer_, and the
+    // divisor of a scaled number, read once at prepare: a fetched row is
+    // read without asking the metadata again.
+    std::vector<unsigned> outOffsets_, outNullOffsets_;
+    std::vector<double> outDivisors_;
+    // The status of the fetches of this statement's cursors (one, not one per row).
+    std::unique_ptr<detail::Status> fetchStatus_;
+    int readReserve_ = 0;  // extra room in each row read (fetchAll)
     StatementKind kind_ = StatementKind::Unknown;
     bool hasCursor_ = false;
     std::vector<Param> params_;
@@ -152,8 +165,10 @@ public:
     DbValue value(int column) const;
     DbValue value(const QString& name) const;  // error when the column does not exist
     const std::vector<ColumnInfo>& columns() const;
-    // Fetches every remaining row.
-    std::vector<Row> fetchAll();
+    // Fetches every remaining row. Each row is given room for extraColumns
+    // more values (a dataset's calculated fields) so that adding them does
+    // not move the row.
+    std::vector<Row> fetchAll(int extraColumns = 0);
     void close();
 
 private:

@@ -7,6 +7,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringDecoder>
+#include <QStringList>
 #include <QTime>
 
 using namespace db;
@@ -106,6 +108,32 @@ TEST_F(StatementTest, EveryValueKindRoundTrips)
     EXPECT_EQ(cols[0].relation, QStringLiteral("T"));
 }
 
+// Dates and times are read from the message directly; the server's own
+// reading of date and time literals is the reference, across the whole range.
+TEST_F(StatementTest, DatesAndTimesReadAsTheServerWritesThem)
+{
+    struct Case { const char* date; QDate wantDate; const char* time; QTime wantTime; };
+    const Case cases[] = {
+        {"0001-01-01", QDate(1, 1, 1), "00:00:00.0000", QTime(0, 0)},
+        {"1858-11-16", QDate(1858, 11, 16), "00:00:00.0009", QTime(0, 0)},
+        {"1858-11-17", QDate(1858, 11, 17), "12:30:15.0010", QTime(12, 30, 15, 1)},
+        {"1900-03-01", QDate(1900, 3, 1), "06:07:08.1239", QTime(6, 7, 8, 123)},
+        {"2024-02-29", QDate(2024, 2, 29), "23:59:59.9999", QTime(23, 59, 59, 999)},
+        {"9999-12-31", QDate(9999, 12, 31), "13:00:00.5000", QTime(13, 0, 0, 500)},
+    };
+    for (const Case& c : cases) {
+        Statement st(db.att, tr,
+                     QStringLiteral("select cast('%1' as date), cast('%2' as time), cast('%1 %2' as timestamp) "
+                                    "from RDB$DATABASE")
+                         .arg(QLatin1String(c.date), QLatin1String(c.time)));
+        Cursor cur = st.open();
+        ASSERT_TRUE(cur.fetch());
+        EXPECT_EQ(cur.value(0).toDate(), c.wantDate) << c.date;
+        EXPECT_EQ(cur.value(1).toTime(), c.wantTime) << c.time;
+        EXPECT_EQ(cur.value(2).toDateTime(), QDateTime(c.wantDate, c.wantTime)) << c.date << ' ' << c.time;
+    }
+}
+
 TEST_F(StatementTest, AliasesOutputsAndRepeatedNames)
 {
     exec(QStringLiteral("create table P (ID integer, NAME varchar(20))"));
@@ -141,6 +169,43 @@ TEST_F(StatementTest, AliasesOutputsAndRepeatedNames)
     EXPECT_THROW(sel.setParam(QStringLiteral("Y"), 1), DbError);
     EXPECT_FALSE(sel.hasParam(QStringLiteral("Y")));
     EXPECT_TRUE(sel.hasParam(QStringLiteral("x")));
+}
+
+// Every character of Windows-1251 comes back as it was stored, alone and
+// among others (the text decoder has a one-pass path for one- and two-byte
+// UTF-8 and leaves the rest to Qt).
+TEST_F(StatementTest, EveryWin1251CharacterReadsBack)
+{
+    exec(QStringLiteral("create table WX (ID integer, V varchar(300))"));
+    const QByteArray all = [] {
+        QByteArray b;
+        for (int c = 0x20; c <= 0xFF; ++c)
+            if (c != 0x98)  // the one unused byte
+                b.append(char(c));
+        return b;
+    }();
+    QStringList texts = {QString(), QStringLiteral("plain ASCII"), QStringLiteral("Кирилица и латиница"),
+                         QStringLiteral("€ 100 „цитат“ — тире"), QStringLiteral("L'Aquila")};
+    QStringDecoder cp1251("windows-1251");
+    texts << cp1251(all);
+    for (int c = 0x80; c <= 0xFF; ++c)
+        if (c != 0x98)
+            texts << cp1251(QByteArray(1, char(c))) + QStringLiteral("x");
+    Statement ins(db.att, tr, QStringLiteral("insert into WX (ID, V) values (:ID, :V)"));
+    for (int i = 0; i < texts.size(); ++i) {
+        ins.setParam(QStringLiteral("ID"), i);
+        ins.setParam(QStringLiteral("V"), texts[i]);
+        ins.execute();
+    }
+    Statement sel(db.att, tr, QStringLiteral("select ID, V from WX order by ID"));
+    Cursor c = sel.open();
+    int n = 0;
+    while (c.fetch()) {
+        const int i = c.value(0).toInt();
+        EXPECT_EQ(c.value(1).toString(), texts[i]) << i;
+        ++n;
+    }
+    EXPECT_EQ(n, texts.size());
 }
 
 TEST_F(StatementTest, CyrillicThroughWin1251AndRefusedCharacters)

@@ -1149,8 +1149,12 @@ void TDataSet::fetchRows(bool keepPosition)
     }
     std::vector<db::Row> fetched;
     {
+        // Each row is read with room for the calculated fields added below.
+        const auto calculated = std::count_if(m_fields.begin(), m_fields.end(), [](const auto &f) {
+            return f->m_kind == TFieldKind::Calculated;
+        });
         db::Cursor cursor = st.open();
-        fetched = cursor.fetchAll();
+        fetched = cursor.fetchAll(int(calculated));
     }
     m_transaction->StatementDone();
     const int oldCurrent = m_current;

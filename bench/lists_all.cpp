@@ -1,0 +1,233 @@
+// Every list window of the main window's commands, and the start-up, on a
+// generated database.
+//
+//   bench_lists_all [--db FILE] [--years N] [--scale K]
+//                                        (QT_QPA_PLATFORM=offscreen is fine)
+//
+// The database is FILE (copied first, the file itself is not touched) or one
+// made by the data generator (one year at scale 1 by default). The program's
+// data module starts on it as the program does (embedded engine, its pauses
+// included) and the log-in dialog is answered with the delivered
+// administrator; then every enabled command of the main window is run in
+// turn. A command that opens a list window (a grid form over a dataset) is
+// measured: open (from the command to the window shown, rows fetched), first
+// paint, a search that scans every row, F5, and the raw fetch of its select
+// (bench/raw_fetch.h; a select with parameters is not fetched raw); any
+// other window the command opens is closed unmeasured. Lists that join the
+// main window later are measured without a change here.
+
+#include "app/gen/generator.h"
+#include "app/main_form.h"
+#include "app/tdm.h"
+#include "framework/lists/list_form.h"
+#include "framework/security/password_dialogs.h"
+#include "framework/settings/settings.h"
+#include "framework/text/formats.h"
+
+#include "bench_support.h"
+#include "raw_fetch.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using bench::Timer;
+
+long maxRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+QString argument(const QStringList &args, const QString &name, const QString &byDefault)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : byDefault;
+}
+
+// The list form inside a window a command opened (the window itself or a child).
+TfrmBaseGridForm *listIn(QWidget *w)
+{
+    if (!w)
+        return nullptr;
+    if (auto *l = qobject_cast<TfrmBaseGridForm *>(w))
+        return l;
+    return w->findChild<TfrmBaseGridForm *>();
+}
+
+struct ListFigures
+{
+    QString caption;
+    long long rows = 0;
+    double open = 0, paint = 0, search = 0, refresh = 0, raw = -1;
+};
+
+// Measures the list in window w (opened at the moment opened, by the clock).
+ListFigures measure(QWidget *w, TfrmBaseGridForm *list, const Timer &clock, double started, Tdm &dm)
+{
+    ListFigures f;
+    f.caption = w->windowTitle();
+    f.open = clock.ms() - started;
+    Timer paint;
+    w->repaint();
+    QCoreApplication::processEvents();
+    f.paint = paint.ms();
+    TDataSet *ds = list->DataSet();
+    f.rows = list->RecordCount();
+    if (ds && ds->Active()) {
+        if (list->SearchFields.isEmpty())
+            for (int i = 0; i < ds->FieldCount(); ++i)
+                if (ds->Fields(i).DataType() == TFieldType::String)
+                    list->SearchFields << ds->Fields(i).FieldName();
+        list->SearchText = QStringLiteral("няма такъв текст никъде");
+        Timer search;
+        list->Search(false);
+        f.search = search.ms();
+        Timer refresh;
+        list->RefreshList();
+        w->repaint();
+        f.refresh = refresh.ms();
+        const QString sql = ds->SelectSQL();
+        if (!sql.contains(u':')) {
+            try {
+                f.raw = bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), sql).ms;
+            } catch (const std::exception &) {
+                f.raw = -1;
+            }
+        }
+    }
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ApplyProcessFormats();
+    const QStringList args = app.arguments();
+    QTemporaryDir dir;
+    CreateAppSettings(dir.filePath(QStringLiteral("karvonel.xdb")));
+    const QString database = dir.filePath(QStringLiteral("karvonel.fdb"));
+    const QString given = argument(args, QStringLiteral("--db"), QString());
+    if (!given.isEmpty()) {
+        if (!QFile::copy(given, database)) {
+            std::fprintf(stderr, "cannot copy %s\n", given.toLocal8Bit().constData());
+            return 1;
+        }
+        std::printf("database: a copy of %s\n", given.toLocal8Bit().constData());
+    } else {
+        gen::Options o;
+        o.years = argument(args, QStringLiteral("--years"), QStringLiteral("1")).toInt();
+        o.scale = argument(args, QStringLiteral("--scale"), QStringLiteral("1")).toInt();
+        Timer t;
+        gen::Generate(database, o);
+        std::printf("database: generated, %d years at scale %d, in %.1f s\n", o.years, o.scale, t.ms() / 1000);
+    }
+    QFile::copy(QStringLiteral(KARVONEL_SOURCE_DIR "/schema/firebird.conf"), dir.filePath(QStringLiteral("firebird.conf")));
+
+    // --- Start-up and log-in ------------------------------------------------
+    Timer clock;
+    double loginShown = -1, loginAnswered = -1;
+    auto dm = std::make_unique<Tdm>();
+    dm->SetProgramPath(dir.filePath(QStringLiteral("karvonel")));
+    const auto loginPrompt = dm->UserPrompts.Login;
+    dm->UserPrompts.Login = [&](QString &login, QString &password) {
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TfrmLogin *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            loginShown = clock.ms();
+            d->eLogin->setText(QStringLiteral("admin"));
+            d->ePass->setText(QStringLiteral("hwolbin"));
+            d->btnOk->click();
+        });
+        const bool ok = loginPrompt(login, password);
+        loginAnswered = clock.ms();
+        return ok;
+    };
+    if (!dm->Startup()) {
+        std::fprintf(stderr, "the start-up failed\n");
+        return 1;
+    }
+    auto form = std::make_unique<TfrmMain>(dm.get());
+    form->show();
+    form->repaint();
+    QCoreApplication::processEvents();
+    const double mainShown = clock.ms();
+    std::printf("%-52s %10.1f ms\n", "start-up to the log-in dialog", loginShown);
+    std::printf("%-52s %10.1f ms\n", "log-in to the main window (lookups open, painted)", mainShown - loginAnswered);
+    std::printf("%-52s %10ld MB\n", "memory (largest resident size) so far", maxRssMb());
+
+    // --- Every command --------------------------------------------------------
+    std::vector<ListFigures> figures;
+    QList<QAction *> commands = form->ActionList;
+    if (form->actnDocClauses)
+        commands << form->actnDocClauses;
+    for (QAction *a : commands) {
+        if (!a->isEnabled() || a->text().isEmpty())
+            continue;
+        const QWidgetList before = QApplication::topLevelWidgets();
+        bool measured = false;
+        double started = clock.ms();
+        // A modal window: measured and closed from inside its own loop.
+        QTimer::singleShot(0, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w == form.get())
+                return;
+            if (TfrmBaseGridForm *list = listIn(w)) {
+                figures.push_back(measure(w, list, clock, started, *dm));
+                measured = true;
+            }
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->reject();
+            else
+                w->close();
+        });
+        a->trigger();
+        QCoreApplication::processEvents();
+        // A modeless window: found among the new top-level windows.
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (before.contains(w) || !w->isVisible() || w == form.get())
+                continue;
+            if (TfrmBaseGridForm *list = listIn(w); list && !measured) {
+                figures.push_back(measure(w, list, clock, started, *dm));
+                measured = true;
+            }
+            w->close();
+        }
+        QCoreApplication::processEvents();
+        if (!measured)
+            std::printf("(not a list) %s\n", a->text().toLocal8Bit().constData());
+    }
+    std::printf("\n%-34s %8s %9s %9s %9s %9s %10s %7s\n", "list", "rows", "open ms", "paint ms", "search ms",
+                "F5 ms", "raw ms", "ratio");
+    for (const ListFigures &f : figures) {
+        const QByteArray name = f.caption.left(34).toLocal8Bit();
+        if (f.raw > 0)
+            std::printf("%-34s %8lld %9.1f %9.1f %9.1f %9.1f %10.1f %6.2fx\n", name.constData(), f.rows, f.open,
+                        f.paint, f.search, f.refresh, f.raw, f.open / f.raw);
+        else
+            std::printf("%-34s %8lld %9.1f %9.1f %9.1f %9.1f %10s %7s\n", name.constData(), f.rows, f.open, f.paint,
+                        f.search, f.refresh, "(params)", "-");
+    }
+    std::printf("%-52s %10ld MB\n", "memory (largest resident size)", maxRssMb());
+    form.reset();
+    dm.reset();
+    DestroyAppSettings();
+    return 0;
+}

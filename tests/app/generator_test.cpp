@@ -1,0 +1,279 @@
+// The data generator: one small generated database checked against the rules
+// the screens keep, and the command line's refusals.
+
+#include "app/gen/generator.h"
+
+#include "app/shared_ops.h"
+#include "app/tdm_counters.h"
+#include "db/db_value.h"
+#include "db/statement.h"
+#include "framework/data/basedm.h"
+#include "framework/text/business_utils.h"
+#include "framework/text/win1251.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <map>
+#include <tuple>
+
+namespace {
+
+QString testRoot()
+{
+    const QByteArray dir = qgetenv("KARVONEL_TEST_DIR");
+    if (!dir.isEmpty())
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+    return dir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(dir);
+}
+
+std::int64_t cents(const QVariant &v) { return MoneyCents(v.toDouble()); }
+
+TEST(Generator, IbansAndHolidays)
+{
+    struct Case { const char *iban; bool valid; };
+    const Case cases[] = {
+        {"GB82WEST12345698765432", true},
+        {"BG80BNBG96611020345678", true},
+        {"BG80 BNBG 9661 1020 3456 78", true},
+        {"BG81BNBG96611020345678", false},   // check digits wrong
+        {"BG80BNBG96611020345679", false},   // one digit changed
+        {"80BNBG96611020345678", false},
+        {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(gen::IsValidIban(QString::fromLatin1(c.iban)), c.valid) << c.iban;
+    EXPECT_EQ(gen::MakeIban("BG", "BNBG96611020345678"), QStringLiteral("BG80BNBG96611020345678"));
+    EXPECT_EQ(gen::MakeIban("GB", "WEST12345698765432"), QStringLiteral("GB82WEST12345698765432"));
+
+    // Orthodox Easter: 5 May 2024 (1 May and 6 May fall inside), 20 April 2025.
+    const QList<QDate> y2024 = gen::BulgarianHolidays(2024);
+    for (const QDate &d : {QDate(2024, 5, 3), QDate(2024, 5, 4), QDate(2024, 5, 5), QDate(2024, 5, 6),
+                           QDate(2024, 3, 3), QDate(2024, 12, 26)})
+        EXPECT_TRUE(y2024.contains(d)) << d.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(QSet<QDate>(y2024.begin(), y2024.end()).size(), y2024.size());
+    const QList<QDate> y2025 = gen::BulgarianHolidays(2025);
+    for (const QDate &d : {QDate(2025, 4, 18), QDate(2025, 4, 21)})
+        EXPECT_TRUE(y2025.contains(d));
+    EXPECT_EQ(y2025.size(), 14);
+}
+
+TEST(Generator, RefusesBadInputAndLeavesNothing)
+{
+    QTemporaryDir dir(testRoot() + QStringLiteral("/gen-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath("existing.fdb");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    const QString fresh = dir.filePath("new.fdb");
+    struct Case { QStringList args; const char *says; };
+    const Case cases[] = {
+        {{existing}, "exists already"},
+        {{"--scale", "0", fresh}, "--scale must be a positive whole number"},
+        {{"--scale", "-3", fresh}, "--scale must be a positive whole number"},
+        {{"--years", "1.5", fresh}, "--years must be a positive whole number"},
+        {{"--years", "five", fresh}, "--years must be a positive whole number"},
+        {{"--seed", "x", fresh}, "--seed must be a whole number"},
+        {{dir.filePath("missing/sub/out.fdb")}, "cannot write in the folder"},
+    };
+    for (const Case &c : cases) {
+        QString said;
+        const int status = gen::RunCommandLine(
+            c.args, [](const QString &) {}, [&](const QString &line) { said += line; });
+        EXPECT_EQ(status, 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(c.says))) << said.toStdString();
+    }
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList{"existing.fdb"});
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep"));
+}
+
+// A tenth of a year at scale 1, ending on a fixed day.
+class GeneratedDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        options.days = 36;
+        options.scale = 1;
+        options.seed = 7;
+        options.until = QDate(2025, 6, 30);
+        path = dir.filePath("gen.fdb");
+        gen::Generate(path, options);
+        dm.IBDatabase.Params.database = path;
+        dm.ConnectPauseMs = 0;
+        ASSERT_TRUE(dm.Connect());
+    }
+    void TearDown() override { dm.Disconnect(); }
+
+    int count(const QString &sql) { return dm.QueryInteger(sql); }
+    std::vector<db::Row> rows(const QString &sql)
+    {
+        db::Statement st(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), sql);
+        db::Cursor c = st.open();
+        return c.fetchAll();
+    }
+
+    // The expected (unposted) entries: (io, request, load) -> amounts.
+    using Key = std::tuple<int, int, int>;
+    using Amounts = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, int, std::int64_t>;
+    std::map<Key, Amounts> unpostedEntries()
+    {
+        std::map<Key, Amounts> m;
+        for (const db::Row &r : rows("select IO_TYPE, RFQ_ID, RFQ_LOADS_ID, AMT, AMT_BG, VAT, AMT_TOTAL, CURRENCY, "
+                                     "DUE_AMOUNT from RFQ_INVOICES where PDATE is null"))
+            m[{r[0].toInt(), r[1].toInt(), r[2].toInt()}] =
+                Amounts{cents(r[3]), cents(r[4]), cents(r[5]), cents(r[6]), r[7].toInt(), cents(r[8])};
+        return m;
+    }
+
+    QTemporaryDir dir{testRoot() + QStringLiteral("/gen-XXXXXX")};
+    gen::Options options;
+    QString path;
+    TBaseDM dm;
+};
+
+TEST_F(GeneratedDatabase, KeepsTheRulesOfTheScreens)
+{
+    const gen::Counts want = gen::ExpectedCounts(options);
+    {
+        SCOPED_TRACE("the promised counts");
+        EXPECT_EQ(want.requests, 196);  // 10 000 in five years, an even count
+        const std::pair<const char *, int> tables[] = {
+            {"select count(*) from CLIENTS", want.clients},
+            {"select count(*) from KARVONELS", want.carriers},
+            {"select count(*) from RFQ", want.requests},
+            {"select count(*) from RFQ_LOADS where RFQ_ID > 0", want.loads},
+            {"select count(*) from INVOICES", want.issuedInvoices},
+            {"select count(*) from INT_INVOICE", want.foreignInvoices},
+            {"select count(*) from KARVONEL_INVOICES", want.carrierInvoices},
+            {"select count(*) from CHARGE_INVOICES", want.expenseInvoices},
+            {"select count(*) from TRANSPORT", want.transportOffers},
+            {"select count(*) from CARGO", want.cargoOffers},
+        };
+        for (const auto &[sql, n] : tables)
+            EXPECT_EQ(count(QString::fromLatin1(sql)), n) << sql;
+        for (const char *table : {"COUNTRIES", "COUNTRY_NEIGHBOURING", "CITIES", "TRUCK_TYPES", "DOUANES",
+                                  "REPORT_CLAUSES", "HOLIDAYS", "CONTACTINFO", "KARVONEL_CONTACTINFO",
+                                  "CLIENT_CONTACTORS", "BANK_ACCOUNTS", "KARVONEL_ACCOUNTS", "KARVONEL_TRUCKS",
+                                  "ACTIVITIES", "RFQ_CONFIRM", "RFQ_EXPENSES", "RFQ_PAYMENTS", "INVOICE_DETAILS",
+                                  "INVOICE_PAYMENTS", "CRGINV_DETAILS", "TRANSPORT_TRUCKS"})
+            EXPECT_GT(count(QStringLiteral("select count(*) from ") + QLatin1String(table)), 0) << table;
+        // Statuses as a company's: most closed, the newest open, some cancelled.
+        EXPECT_GT(count("select count(*) from RFQ where STATUS = 2"), 0);
+        EXPECT_GT(count("select count(*) from RFQ where STATUS = 0"), 0);
+        EXPECT_GT(count("select count(*) from RFQ where STATUS = 1"), 0);
+        EXPECT_GT(count("select count(*) from RFQ_CONFIRM where IS_CONTRACT = 1"), 0);
+    }
+    {
+        SCOPED_TRACE("deal numbers");
+        EXPECT_EQ(count("select count(distinct DEAL_NO) from RFQ_LOADS where RFQ_ID > 0"), want.loads);
+        EXPECT_EQ(count("select count(*) from RFQ_LOADS l join RFQ r on r.ID = l.RFQ_ID "
+                        "where l.DEAL_NO <> r.RFQ_NO_D || '-' || lpad(l.LOAD_NUMBER, 2, '0') "
+                        "or l.DEAL_NO_I <> cast(r.RFQ_NO || lpad(l.LOAD_NUMBER, 2, '0') as integer)"),
+                  0);
+        EXPECT_GT(count("select count(*) from RFQ where RFQ_NO2 = 'B' and RFQ_NO_D = RFQ_NO || 'B'"), 0);
+    }
+    {
+        SCOPED_TRACE("valid IBANs");
+        for (const char *table : {"BANK_ACCOUNTS", "KARVONEL_ACCOUNTS"}) {
+            for (const db::Row &r : rows(QStringLiteral("select ACCOUNT_CODE from ") + QLatin1String(table)))
+                ASSERT_TRUE(gen::IsValidIban(r[0].toString())) << r[0].toString().toStdString();
+        }
+    }
+    {
+        SCOPED_TRACE("money by the one rule");
+        // Register entries, expenses: VAT 20 % of the net or none, total = net + VAT, due = total - paid.
+        EXPECT_EQ(count("select count(*) from RFQ_INVOICES where AMT_TOTAL is null"), 0);
+        for (const char *sql :
+             {"select AMT_BG, VAT, AMT_TOTAL, coalesce(PAID_AMOUNT, 0), DUE_AMOUNT from RFQ_INVOICES",
+              "select AMT_BG, VAT, AMT_TOTAL, 0, AMT_TOTAL from RFQ_EXPENSES"}) {
+            for (const db::Row &r : rows(QString::fromLatin1(sql))) {
+                const double net = r[0].toDouble(), vat = r[1].toDouble();
+                ASSERT_TRUE(MoneyCents(vat) == 0 || MoneyCents(vat) == MoneyCents(roundx2(net * 0.2))) << sql;
+                ASSERT_EQ(cents(r[2]), MoneyCents(net) + MoneyCents(vat)) << sql;
+                ASSERT_EQ(cents(r[4]), cents(r[2]) - cents(r[3])) << sql;
+            }
+        }
+        // Issued invoices: paid in full (PAYSUM = its payments = the total of the lines) or not at all.
+        const auto invoices = rows(QStringLiteral(
+            "select i.ID, i.VAT_INVOICE, i.PAYSUM, (select sum(DETAIL_QTY * DETAIL_PRICE) from INVOICE_DETAILS d "
+            "where d.INVOICE_ID = i.ID) LINES, (select sum(PRICE) from INVOICE_PAYMENTS p where p.INVOICE_ID = i.ID) "
+            "PAID from INVOICES i"));
+        int paid = 0;
+        for (const db::Row &r : invoices) {
+            const MoneyTotals t = ComputeMoneyTotals(r[3].toDouble(), r[1].toInt() == 1 ? 0.2 : 0.0);
+            const std::int64_t paysum = cents(r[2]);
+            ASSERT_EQ(paysum, cents(r[4]));
+            ASSERT_TRUE(paysum == 0 || paysum == MoneyCents(t.total)) << r[0].toInt();
+            paid += paysum != 0;
+        }
+        EXPECT_GT(paid, 0);
+        EXPECT_EQ(count("select count(*) from CHARGE_INVOICES c where cast(PAY_DUE * 100 as bigint) <> "
+                        "cast(round((select sum(CHARGE_PRICE) from CRGINV_DETAILS d where d.CRGINV_ID = c.ID) * 120, 0) as bigint)"),
+                  0);
+    }
+    {
+        SCOPED_TRACE("expected entries as the shared operations make them");
+        // Every load with a client document has its client entry, every request in work its carrier entry.
+        EXPECT_EQ(count("select count(*) from RFQ_LOADS l where l.RFQ_ID > 0 and l.RFQ_ADDRESS_ID > 0 and not exists "
+                        "(select 1 from RFQ_INVOICES i where i.IO_TYPE = 1 and i.RFQ_LOADS_ID = l.ID)"),
+                  0);
+        EXPECT_EQ(count("select count(*) from RFQ r where r.STATUS <> 0 and not exists "
+                        "(select 1 from RFQ_INVOICES i where i.IO_TYPE = 2 and i.RFQ_ID = r.ID)"),
+                  0);
+        EXPECT_EQ(count("select count(*) from RFQ_INVOICES i join RFQ_LOADS l on l.ID = i.RFQ_LOADS_ID "
+                        "where i.IO_TYPE = 1 and l.RFQ_ADDRESS_ID = 0"),
+                  0);
+        const auto before = unpostedEntries();
+        ASSERT_FALSE(before.empty());
+        const int posted = count("select count(*) from RFQ_INVOICES where PDATE is not null");
+        EXPECT_GT(posted, 0);
+        for (const db::Row &r : rows("select ID from RFQ_LOADS where RFQ_ID > 0"))
+            RefreshClientInvoiceEntry(dm, r[0].toInt());
+        for (const db::Row &r : rows("select ID from RFQ"))
+            RefreshCarrierInvoiceEntry(dm, r[0].toInt());
+        EXPECT_EQ(unpostedEntries(), before);
+        EXPECT_EQ(count("select count(*) from RFQ_INVOICES where PDATE is not null"), posted);
+        // A closed deal has finished invoicing on both sides.
+        EXPECT_EQ(count("select count(*) from RFQ_LOADS where STATUS = 2 and RFQ_ID > 0 and INVOICED <> 1"), 0);
+    }
+    {
+        SCOPED_TRACE("text the screens can store");
+        const auto texts = rows(QStringLiteral("select c.NAME, c.ADDRESS, c.MOL, k.NAME, t.NAME, d.DOUANE_INFO, x.PERSON "
+                                     "from CLIENTS c join KARVONELS k on k.ID = c.ID join CITIES t on t.ID = c.CITY "
+                                     "join DOUANES d on d.ID = 1 join CLIENT_CONTACTORS x on x.CLIENT_ID = c.ID"));
+        ASSERT_FALSE(texts.empty());
+        for (const db::Row &r : texts)
+            for (int i = 0; i < 7; ++i) {
+                const QString s = r[i].toString();
+                ASSERT_FALSE(s.isEmpty());
+                ASSERT_TRUE(IsWin1251Text(s) && !s.contains(u'?')) << s.toStdString();
+            }
+        EXPECT_EQ(count("select count(*) from CLIENTS where NAME is null or NAME = ''"), 0);
+        EXPECT_EQ(count("select count(*) from CITIES where NAME = '' or POST_CODE is null"), 0);
+    }
+    {
+        SCOPED_TRACE("counters above every key");
+        for (const TCounterTable &c : CounterMap()) {
+            const int value = count(QStringLiteral("select VAL from COUNTERS where ID = %1").arg(c.counter));
+            for (const QString &table : c.tables) {
+                const int top = count(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(c.keyColumn, table));
+                EXPECT_GT(value, top) << table.toStdString();
+            }
+        }
+    }
+}
+
+}  // namespace
