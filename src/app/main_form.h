@@ -74,8 +74,13 @@ public:
     void actnNewIntInvoiceExecute();
     void actnNewKarvonelInvoiceExecute();
     void actnNewChargeInvoiceExecute();
-    // The backups check their right once more before the base behaviour.
-    // (The archives join with the backup tools.)
+    // The archive commands (main_archives.cpp): rights 32 (backups) and 33
+    // (restore), enabled in local mode; the "Архиви" menu by CanUseArchives.
+    // A restore first closes every other window; one that stays open stops it.
+    void actnBackupDBExecute();
+    void actnBackupDBToDirExecute();
+    void actnRestoreDBExecute();
+    void UpdateArchiveCommands();
 
     // The command of a one-instance window: after the right check (item 0:
     // none) the window kept under name comes to the front, or create makes
@@ -105,6 +110,7 @@ private:
                              QAction *click, QMenu *menu);
     void BuildCommands();
     void BuildToolbar();
+    void ConnectArchiveCommands();
 
     Tdm *FDm;
 };
