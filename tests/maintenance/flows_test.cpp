@@ -10,6 +10,7 @@
 #include "maintenance/archive_flows.h"
 #include "maintenance/select_backup.h"
 #include "support/db/test_database.h"
+#include "db/services.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -177,6 +178,20 @@ TEST_F(ArchiveFlows, FailuresShowTheReasonThenTheCommandsText)
     EXPECT_TRUE(dm.IsConnected());
     EXPECT_EQ(dm.QueryValue(QStringLiteral("select NAME from CITIES where ID = 1")).toString(), QStringLiteral("София"));
     EXPECT_FALSE(QFileInfo::exists(tdb.path() + QStringLiteral(".restoring")));
+}
+
+TEST_F(ArchiveFlows, DatabaseLeftShutDownIsBroughtOnlineAtTheNextOpen)
+{
+    dm.Disconnect();
+    db::ServiceParams sp;
+    db::ServiceManager(sp).shutdown(dm.DatabaseFile, db::ShutdownMethod::Force, 0);
+    EXPECT_TRUE(dm.Connect());
+    dm.Disconnect();
+    db::ServiceManager(sp).shutdown(dm.DatabaseFile, db::ShutdownMethod::Force, 0);
+    dm.LocalMode = false;  // only in local mode
+    EXPECT_FALSE(dm.Connect());
+    dm.LocalMode = true;
+    EXPECT_TRUE(dm.Connect());
 }
 
 TEST(SelectBackupToRestore, NamesByPositionEmptyFolderRecentListAndDelete)

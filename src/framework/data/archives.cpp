@@ -384,3 +384,21 @@ bool TBaseDM::RestoreDatabase(const QString &file, QString *error)
     }
     return done(true);
 }
+
+void TBaseDM::OpenDatabase()
+{
+    try {
+        IBDatabase.Open();
+    } catch (const db::DbError &e) {
+        constexpr std::intptr_t databaseShutdown = 335544528;  // isc_shutdown
+        if (!LocalMode || !e.hasGds(databaseShutdown))
+            throw;
+        try {
+            db::ServiceManager svc(TargetOf(*this).service);
+            svc.bringOnline(DatabaseFile);
+        } catch (const std::exception &) {
+            throw e;
+        }
+        IBDatabase.Open();
+    }
+}

@@ -350,6 +350,9 @@ signals:
     void ElevationChanged(bool elevated);
 
 protected:
+    // Opens IBDatabase; in local mode a database left shut down (a restore
+    // cut off) is brought online through the services once and opened again.
+    void OpenDatabase();
     // Runs after Connect opened the connection and started the transactions.
     virtual void AfterConnect();
     void Pause(int ms);
