@@ -1,10 +1,11 @@
-// The archive commands of the main window.
+// The archive commands of the main window and the SQL pad.
 
 #include "app/app_info.h"
 #include "app/main_form.h"
 #include "app/tdm.h"
 #include "maintenance/archive_flows.h"
 #include "maintenance/archive_progress.h"
+#include "maintenance/sql_pad.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -26,6 +27,18 @@ void TfrmMain::ConnectArchiveCommands()
     if (FDm)
         InstallArchiveProgress(*FDm, this);
     UpdateArchiveCommands();
+
+    // The SQL pad: one more window at each use, behind the maintenance guard.
+    miSQLPad->setEnabled(FDm != nullptr);
+    connect(miSQLPad, &QAction::triggered, this, [this] {
+        RunCommand([this] {
+            if (!MaintenanceAllowed())
+                return;
+            auto *pad = new TfrmMaintenance(*FDm, this);
+            KeepObject(pad);
+            pad->show();
+        });
+    });
 }
 
 void TfrmMain::UpdateArchiveCommands()
