@@ -168,7 +168,7 @@ TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder
 {
     TfrmMain &main = Main();
     for (QAction *a : {main.actnClients, main.actnRFQ, main.actnDeals, main.actnInvoices, main.actnKalendar,
-                       main.actnSettings, main.actnNetwork})
+                       main.actnSettings})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(main.actnCountries->isEnabled());
     // Items without a command are greyed.

@@ -10,6 +10,12 @@
 #include "framework/forms/remarks.h"
 #include "maintenance/archive_flows.h"
 #include "maintenance/select_backup.h"
+#include "maintenance/network_settings.h"
+#include "maintenance/sql_pad.h"
+
+#include <QCheckBox>
+#include <QToolButton>
+#include <QLineEdit>
 
 #include <QAction>
 #include <QApplication>
@@ -144,6 +150,114 @@ TEST_F(MainArchives, BackupNeedsItsRightThenRestoreClosesTheOtherWindowsFirst)
     EXPECT_TRUE(dm.IsConnected());
     EXPECT_EQ(dm.QueryInteger(QStringLiteral("select count(*) from CITIES where ID = 1")), 0);
     EXPECT_TRUE(dm.qCities.Active());
+}
+
+// Types the text into the input dialog that shows up and presses OK.
+class TTypeIntoInput
+{
+public:
+    explicit TTypeIntoInput(const QString &text)
+    {
+        FTimer.setInterval(20);
+        QObject::connect(&FTimer, &QTimer::timeout, [this, text] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->objectName() == QLatin1String("dlgInput")) {
+                    Caption = w->windowTitle();
+                    w->findChild<QLineEdit *>(QStringLiteral("Edit"))->setText(text);
+                    w->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+                }
+            }
+        });
+        FTimer.start();
+    }
+    QString Caption;
+
+private:
+    QTimer FTimer;
+};
+
+TEST_F(MainArchives, UndoStornoFindsTheTypedNumberBoundAndTellsAnUnknownOne)
+{
+    Exec(database(), QStringLiteral("insert into RFQ (ID, RFQ_NO_D, STATUS, KARVONEL_ID, OWNER_CLIENT_ID, "
+                                    "RECV_CLIENT_ID) values (11, '11/2009', 4, 1, 1, 1)"));
+    Exec(database(), QStringLiteral("insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, STATUS) values (201, 11, 0, 4)"));
+    const QString number = Value(database(), QStringLiteral("select RFQ_NO_D from RFQ where ID = 11")).value_or(QString());
+    ASSERT_FALSE(number.isEmpty());
+    TfrmMain &m = Main();
+    for (const QString &typed : {QStringLiteral("99/1999"), QStringLiteral("11' or '1'='1")}) {
+        SCOPED_TRACE(typed.toStdString());
+        messages.Clear();
+        TTypeIntoInput input(typed);
+        m.miUndoStorno->trigger();
+        EXPECT_EQ(input.Caption, QStringLiteral("Undo Сторниране"));
+        EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Заявка с номер %1 не е открита!").arg(typed)});
+    }
+    EXPECT_EQ(Value(database(), QStringLiteral("select STATUS from RFQ where ID = 11")), QStringLiteral("4"));
+    messages.Clear();
+    {
+        TTypeIntoInput input(number);
+        m.miUndoStorno->trigger();
+    }
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_EQ(Value(database(), QStringLiteral("select STATUS from RFQ where ID = 11")), QStringLiteral("1"));
+    EXPECT_EQ(Value(database(), QStringLiteral("select STATUS from RFQ_LOADS where ID = 201")), QStringLiteral("1"));
+}
+
+TEST_F(MainArchives, PadAndUndoNeedAnAdministratorOrElevation)
+{
+    Exec(database(), QStringLiteral("update USERS set PASS = 'secret' where USER_TYPE = 0"));
+    dm.RefreshDataSet(dm.qUsers);
+    dm.IsAdmin = false;
+    dm.UserBasedRights = true;
+    dm.CurrentUserId = 4242;
+    int asked = 0;
+    dm.UserPrompts.EnterPassword = [&](QString &password) {
+        ++asked;
+        password = QStringLiteral("wrong");
+        return true;
+    };
+    TfrmMain &m = Main();
+    TTypeIntoInput input(QStringLiteral("1"));
+    m.miSQLPad->trigger();
+    m.miUndoStorno->trigger();
+    EXPECT_EQ(asked, 6);
+    EXPECT_TRUE(input.Caption.isEmpty());
+    EXPECT_TRUE(m.findChildren<TfrmMaintenance *>().isEmpty());
+
+    dm.IsAdmin = true;
+    m.miSQLPad->trigger();
+    m.miSQLPad->trigger();
+    EXPECT_EQ(m.findChildren<TfrmMaintenance *>().size(), 2) << "a new pad at each use";
+}
+
+TEST_F(MainArchives, NetworkSettingsShowTheDefaultsAndOkWritesThemBack)
+{
+    TfrmNetworkSettings form(settings(), dm.DefaultDatabaseFile(), TBaseDM::DefaultServerPassword);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Network Settings"));
+    EXPECT_EQ(form.eServer->text(), QStringLiteral("localhost"));
+    EXPECT_EQ(form.eDBFile->text(), file(QStringLiteral("karvonel.fdb")));
+    EXPECT_EQ(form.eDBLogin->text(), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(form.eDBPass->text(), TBaseDM::DefaultServerPassword);
+    EXPECT_EQ(form.eDBPass->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(form.cbNetwork->isChecked());
+
+    form.btnBrowse->click();
+    EXPECT_EQ(messages.Last().Text, TfrmNetworkSettings::BrowseFailedText);
+
+    // Cancel writes nothing.
+    form.eServer->setText(QStringLiteral("server1"));
+    form.btnCancel->click();
+    EXPECT_EQ(settings().ReadString(QStringLiteral("db_server\\host"), QStringLiteral("none")), QStringLiteral("none"));
+
+    TfrmNetworkSettings again(settings(), dm.DefaultDatabaseFile(), TBaseDM::DefaultServerPassword);
+    again.eServer->setText(QStringLiteral("server1/3051"));
+    again.eDBFile->setText(QStringLiteral("karvonel"));
+    again.cbNetwork->setChecked(true);
+    again.btnOk->click();
+    EXPECT_EQ(SettingOnDisk(settingsFile(), QStringLiteral("db_server\\host")), QStringLiteral("server1/3051"));
+    EXPECT_EQ(SettingOnDisk(settingsFile(), QStringLiteral("db_server\\database")), QStringLiteral("karvonel"));
+    EXPECT_EQ(SettingOnDisk(settingsFile(), QStringLiteral("db_server\\user")), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(SettingOnDisk(settingsFile(), QStringLiteral("db_server\\network")), QStringLiteral("1"));
 }
 
 }  // namespace
