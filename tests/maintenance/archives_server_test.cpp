@@ -2,6 +2,7 @@
 // a backup and the restore that replaces the database only when everything
 // succeeded.
 
+#include "app/schema/schema_updates.h"
 #include "app/tdm.h"
 #include "db/attachment.h"
 #include "db/db_error.h"
@@ -300,6 +301,32 @@ TEST_F(ServerArchive, AnotherAttachmentRefusesTheRestoreUntilItIsGone)
     other.reset();
     EXPECT_TRUE(dm->RestoreDatabase(archive, &error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo::exists(previous));
+}
+
+TEST_F(ServerArchive, AnOlderDatabaseIsBroughtToTheCurrentVersionRightAfterTheSwap)
+{
+    const QString older = server.databasePath(QStringLiteral("archive-older-%1.fdb").arg(QCoreApplication::applicationPid()));
+    QFile::remove(older);
+    ASSERT_TRUE(QFile::copy(testsupport::TemplateDatabase(testsupport::TestDatabase::Version::V30072,
+                                                          testsupport::TestDatabase::Content::InitialData),
+                            older));
+    QFile::setPermissions(older, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                     | QFileDevice::WriteOther);
+    const QString archive = dir.filePath(QStringLiteral("older.DBbackup"));
+    {
+        QFile out(archive);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        db::ServiceManager(Services()).backup(older, out);
+    }
+    QFile::remove(older);
+    dm->SchemaUpdateRoutine = [this](int stored, int target, QString *error) {
+        return schema::RunSchemaUpdates(dm->IBDatabase.Attachment(), dm->IBTransaction.Handle(), stored, target,
+                                        error);
+    };
+    QString error;
+    ASSERT_TRUE(dm->RestoreDatabase(archive, &error)) << error.toStdString();
+    EXPECT_TRUE(dm->IsConnected());
+    EXPECT_EQ(dm->GetConfigValueById(101), QString::number(Tdm::DatabaseVersion));
 }
 
 TEST_F(ServerArchive, FailedBackupLeavesNoFileAndKeepsAnOlderOneOfTheName)

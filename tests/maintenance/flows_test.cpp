@@ -4,6 +4,7 @@
 #include "app/schema/restore_indexes.h"
 #include "framework/data/basedm.h"
 #include "framework/forms/messagerecorder.h"
+#include "framework/forms/remarks.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
 #include "framework/text/win1251.h"
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +195,40 @@ TEST_F(ArchiveFlows, DatabaseLeftShutDownIsBroughtOnlineAtTheNextOpen)
     EXPECT_FALSE(dm.Connect());
     dm.LocalMode = true;
     EXPECT_TRUE(dm.Connect());
+}
+
+// The real notes dialog, reached through the flows' own seam.
+class NotesDialogFlows : public TArchiveFlows
+{
+public:
+    using TArchiveFlows::TArchiveFlows;
+    bool Edit(QString &text) { return EditNotes(text); }
+};
+
+TEST_F(ArchiveFlows, NotesOutsideTheCodePageAreRefusedAndTheDialogStays)
+{
+    NotesDialogFlows real(dm, QStringLiteral("Карвонел"));
+    QStringList typed{QStringLiteral("бележка 中"), QStringLiteral("бележка")};
+    QStringList stillOpen;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *form = qobject_cast<TfrmRemarks *>(w);
+            if (!form || !form->isVisible() || typed.isEmpty())
+                continue;
+            stillOpen << form->windowTitle();
+            form->SetText(typed.takeFirst());
+            form->btnOk->click();
+        }
+    });
+    timer.start();
+    QString text = QStringLiteral("начало");
+    EXPECT_TRUE(real.Edit(text));
+    EXPECT_EQ(text, QStringLiteral("бележка"));
+    EXPECT_EQ(stillOpen, QStringList({TArchiveFlows::NotesCaption, TArchiveFlows::NotesCaption}));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Last().Type, mtError);
 }
 
 TEST(SelectBackupToRestore, NamesByPositionEmptyFolderRecentListAndDelete)
