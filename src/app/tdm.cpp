@@ -5,6 +5,7 @@
 #include "app/startup_dialogs.h"
 #include "app/tdm_counters.h"
 #include "app/tdm_lookups.h"
+#include "framework/data/startup.h"
 #include "framework/security/user_dialogs.h"
 
 static_assert(Tdm::DatabaseVersion == schema::TargetDatabaseVersion,
@@ -34,10 +35,17 @@ bool Tdm::Startup()
                                         target, error);
     };
     CurrentSchemaRoutine = [this](QString *error) {
-        return schema::RunCurrentScripts(IBDatabase.Attachment(), IBTransaction.Handle(), error);
+        if (schema::RunCurrentScripts(IBDatabase.Attachment(), IBTransaction.Handle(), error))
+            return true;
+        if (schema::IsSchemaOwnerAccount(IBDatabase.Params.user))
+            return false;
+        // Another server user may not alter the owner's procedures: the
+        // program works on with the older bodies until a SYSDBA start.
+        startup::LogError(*error);
+        return true;
     };
     TableRightsRoutine = [this](QString *error) {
-        if (!schema::GrantsTableRightsAs(IBDatabase.Params.user))
+        if (!schema::IsSchemaOwnerAccount(IBDatabase.Params.user))
             return true;
         return schema::GrantTableRights(IBDatabase.Attachment(), IBTransaction.Handle(),
                                         QStringLiteral("SYSDBA"), error);

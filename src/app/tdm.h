@@ -21,8 +21,9 @@ public:
     ~Tdm() override;
 
     // Sets TargetDatabaseVersion, registers RunSchemaUpdates,
-    // RunCurrentScripts and GrantTableRights (on a SYSDBA connection only),
-    // then runs the base sequence.
+    // RunCurrentScripts and GrantTableRights, then runs the base sequence.
+    // On the connection of a server user other than SYSDBA the grants are
+    // left out and procedure bodies it may not replace are left as they are.
     bool Startup() override;
 
     // The base part (counter 7), then every counter of the program's tables

@@ -314,6 +314,8 @@ TEST_F(MainWindowCommands, ExitStoresTheRowBeingTypedOrStaysOpenWhenItCannot)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     QPointer<TfrmList> list(CreateDatasetList(&main, &dm.qCities, QStringLiteral("Градове"), QStringLiteral("frmCities")));
     list->ShowModeless();
+    QPointer<TTestWindow> other(main.CreateChildForm<TTestWindow>());
+    other->ShowModeless();
     ASSERT_TRUE(dm.qCities.Locate(QStringLiteral("ID"), 1));
 
     // A row that cannot be stored: the required name emptied.
@@ -330,6 +332,8 @@ TEST_F(MainWindowCommands, ExitStoresTheRowBeingTypedOrStaysOpenWhenItCannot)
     EXPECT_TRUE(main.isVisible());
     ASSERT_FALSE(list.isNull());
     EXPECT_TRUE(list->isVisible());
+    FreeDeferred();
+    EXPECT_TRUE(other.isNull());  // closed before the list refused, and stays closed
     EXPECT_TRUE(dm.qCities.IsEditing());
     EXPECT_EQ(dm.qCities.FieldByName(QStringLiteral("POST_CODE")).AsString(), QStringLiteral("1700"));
     EXPECT_TRUE(dm.qCities.FieldByName(QStringLiteral("NAME")).IsNull());

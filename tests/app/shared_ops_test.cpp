@@ -2,7 +2,9 @@
 
 #include "app/shared_ops.h"
 
+#include "db/db_error.h"
 #include "db/db_value.h"
+#include "db/transaction.h"
 #include "framework/data/basedm.h"
 #include "framework/data/dataset.h"
 #include "framework/text/win1251.h"
@@ -13,8 +15,10 @@
 #include <QDate>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -220,6 +224,40 @@ TEST_F(SharedOpsTest, RecentTextsOfTwoStationsNeverBlockEachOther)
     EXPECT_EQ(tdb.value("select count(*) from MRU_ITEMS where MRU_ID = 1 and MRU_VAL = 'София'").toInt(), 1);
     EXPECT_EQ(tdb.value("select count(*) from MRU_ITEMS where MRU_ID = 1").toInt(), 1);
     EXPECT_EQ(tdb.value("select list(MRU_VAL) from MRU_ITEMS where MRU_ID = 2").toString(), "Пловдив");
+}
+
+// Another station in the middle of recording holds the counter's row: the
+// text waits for it a little; a row held for good fails that one statement
+// only, and the caller's unit goes on.
+TEST_F(SharedOpsTest, RecentTextWaitsBrieflyForAnotherStationAndNeverSpoilsTheCallersUnit)
+{
+    auto other = tdb.newAttachment();
+    {
+        db::Transaction holder(*other);
+        other->executeImmediate(holder, QStringLiteral("update COUNTERS set VAL = VAL where ID = 29"));
+        TUnitOfWork save(dm.IBTransaction);
+        dm.ExecSQL(QStringLiteral("update CITIES set POST_CODE = '1700' where ID = 1"));
+        try {
+            RememberRecent(dm, 1, "София", 5);
+            ADD_FAILURE() << "recorded through a row another station holds";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.isLockConflict() || e.isUpdateConflict()) << e.what();
+        }
+        save.Commit();
+        holder.rollback();
+    }
+    EXPECT_EQ(tdb.value("select POST_CODE from CITIES where ID = 1").toString(), "1700");
+    EXPECT_EQ(tdb.value("select count(*) from MRU_ITEMS").toInt(), 0);
+
+    db::Transaction holder(*other);
+    other->executeImmediate(holder, QStringLiteral("update COUNTERS set VAL = VAL where ID = 29"));
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        holder.rollback();
+    });
+    EXPECT_NO_THROW(RememberRecent(dm, 1, "София", 5));
+    release.join();
+    EXPECT_EQ(tdb.value("select count(*) from MRU_ITEMS where MRU_VAL = 'София'").toInt(), 1);
 }
 
 TEST_F(SharedOpsTest, RecentTextsKeepTheMostRecentUpToTheMaximum)

@@ -1,9 +1,11 @@
 // The start of the program in network mode on the Firebird test server: a
 // configured server user other than SYSDBA reaches the log-in and works.
 
+#include "app/schema/schema_scripts.h"
 #include "app/startup_dialogs.h"
 #include "app/tdm.h"
 #include "db/attachment.h"
+#include "db/script.h"
 #include "db/services.h"
 #include "db/statement.h"
 #include "db/transaction.h"
@@ -127,6 +129,15 @@ TEST(ServerStartup, AnotherServerUserReachesTheLogInAndWorks)
     ASSERT_FALSE(db::ServiceManager(folder.Services()).hasUser(user));
     TErrorBoxRecorder boxes;
     TMessageRecorder messages;
+    // The database holds a procedure body of an older program, which that
+    // user may not replace.
+    for (const db::ScriptStatement &st : db::splitScript(schema::ScriptText(QStringLiteral("base/03_procedures.sql"))))
+        if (st.text.contains(QStringLiteral("PROCEDURE UPDATE_MRU_ITEMS")))
+            folder.Exec(st.text);
+    const QString recentTextsOwnUnit = QStringLiteral(
+        "select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'UPDATE_MRU_ITEMS'"
+        " and RDB$PROCEDURE_SOURCE containing 'IN AUTONOMOUS TRANSACTION'");
+    ASSERT_EQ(folder.Value(recentTextsOwnUnit), QStringLiteral("0"));
 
     {
         Tdm dm;
@@ -155,8 +166,10 @@ TEST(ServerStartup, AnotherServerUserReachesTheLogInAndWorks)
     }
     EXPECT_EQ(folder.Value(QStringLiteral("select POST_CODE from CITIES where ID = 1")), QStringLiteral("1001"));
     EXPECT_EQ(folder.Value(QStringLiteral("select NAME from CITIES where NAME_ENG = 'Varna'")), QStringLiteral("Варна"));
+    EXPECT_EQ(folder.Value(recentTextsOwnUnit), QStringLiteral("0"));
 
-    // SYSDBA, in any case of letters, still grants the rights at the start.
+    // SYSDBA, in any case of letters, still grants the rights and replaces
+    // the procedure body at the start.
     folder.Exec(QStringLiteral("revoke all on COUNTRIES from SYSDBA"));
     folder.Use(QStringLiteral("sysdba"), server.password);
     {
@@ -170,6 +183,7 @@ TEST(ServerStartup, AnotherServerUserReachesTheLogInAndWorks)
         ASSERT_TRUE(dm.Startup());
     }
     EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(folder.Value(recentTextsOwnUnit), QStringLiteral("1"));
     EXPECT_EQ(folder.Value(QStringLiteral("select count(distinct RDB$PRIVILEGE) from RDB$USER_PRIVILEGES "
                                           "where RDB$RELATION_NAME = 'COUNTRIES' and RDB$USER = 'SYSDBA'")),
               QStringLiteral("5"));

@@ -218,7 +218,7 @@ const QStringList& GrantedTables()
     return tables;
 }
 
-bool GrantsTableRightsAs(const QString& connectionUser)
+bool IsSchemaOwnerAccount(const QString& connectionUser)
 {
     return connectionUser.trimmed().compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0;
 }

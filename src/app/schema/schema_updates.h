@@ -82,11 +82,12 @@ bool RunCurrentScripts(db::Attachment& att, db::Transaction& tr, QString* error 
 // The 41 tables whose rights are granted at every start, in that order.
 const QStringList& GrantedTables();
 
-// Whether the start grants the table rights on a connection of this server
-// user: only SYSDBA's (without regard to case). Another user cannot grant
-// rights it does not own; SYSDBA holds them all anyway, and that user's own
-// rights come from EnsureServerUser.
-bool GrantsTableRightsAs(const QString& connectionUser);
+// Whether the connection's server user is the schema's owner account,
+// SYSDBA (without regard to case), which grants the table rights and
+// replaces procedure bodies at the start. Another user cannot grant rights
+// it does not own (SYSDBA holds them all anyway, and that user's own rights
+// come from EnsureServerUser) nor alter the owner's procedures.
+bool IsSchemaOwnerAccount(const QString& connectionUser);
 
 // "GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON <table> TO <user>;" for
 // every granted table, in order; stops at the first failure and returns false.
