@@ -107,7 +107,8 @@ TBaseMainForm::TBaseMainForm(TBaseDM *dataModule, QWidget *owner)
                               QStringLiteral("Проверява в интернет за новини, относно обновлението на програмата."));
     connect(actnWebCheck, &QAction::triggered, this, [this] { actnWebCheckExecute(); });
     connect(&WebCheckTimer, &QTimer::timeout, this, [this] { WebCheckTimerTimer(); });
-    // The archives and the network settings wait for their windows.
+    // The archives and the network settings: the program's main window enables
+    // them where it can serve them.
     for (QAction *a : {actnNetwork, actnBackupDB, actnBackupDBToDir, actnRestoreDB})
         a->setEnabled(false);
     actnWebCheck->setVisible(false);

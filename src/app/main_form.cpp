@@ -54,6 +54,7 @@ TfrmMain::TfrmMain(Tdm *dataModule, QWidget *owner) : TBaseMainForm(dataModule, 
         // The data module's own notices reach every open window.
         FDm->NotifyForms = [this](int action, int kind) { NotifyFormsFor(FDm, action, kind); };
     }
+    ConnectArchiveCommands();
     UpdateActions();
 }
 
@@ -514,6 +515,7 @@ void TfrmMain::FirstShow()
 {
     TBaseMainForm::FirstShow();
     UpdateActions();
+    UpdateArchiveCommands();
 }
 
 void TfrmMain::AfterShow()

@@ -19,6 +19,10 @@ class QMenu;
 class Tdm;
 class TDataSet;
 class TfrmList;
+class TBaseDM;
+
+// The key of the request with that number (bound, never pasted); 0 when none.
+int FindRequestByNumber(TBaseDM &dm, const QString &number);
 
 class TfrmMain : public TBaseMainForm
 {
@@ -76,8 +80,15 @@ public:
     void actnNewIntInvoiceExecute();
     void actnNewKarvonelInvoiceExecute();
     void actnNewChargeInvoiceExecute();
-    // The backups check their right once more before the base behaviour.
-    // (The archives join with the backup tools.)
+    // The archive commands (main_maintenance.cpp): rights 32 (backups) and 33
+    // (restore), enabled in local mode; the "Архиви" menu by CanUseArchives.
+    // A restore first closes every other window; one that stays open stops it.
+    void actnBackupDBExecute();
+    void actnBackupDBToDirExecute();
+    void actnRestoreDBExecute();
+    void UpdateArchiveCommands();
+    // "Undo STORNO": the request of the typed number back from its cancellation.
+    void miUndoStornoClick();
 
     // The command of a one-instance window: after the right check (item 0:
     // none) the window kept under name comes to the front, or create makes
@@ -107,6 +118,7 @@ private:
                              QAction *click, QMenu *menu);
     void BuildCommands();
     void BuildToolbar();
+    void ConnectArchiveCommands();
 
     Tdm *FDm;
 };

@@ -1,5 +1,6 @@
 #include "app/tdm.h"
 
+#include "app/schema/restore_indexes.h"
 #include "app/schema/schema_updates.h"
 #include "app/startup_dialogs.h"
 #include "app/tdm_counters.h"
@@ -17,6 +18,7 @@ Tdm::Tdm(QObject *parent) : TMasterDataDM(parent)
     ConnectStartupDialogs(*this);
     ConnectLookupRules(*this);
     InstallUserDialogs(*this, &qUsers);
+    RestoreIndexNames = schema::RestoreIndexNames();
 }
 
 Tdm::~Tdm()

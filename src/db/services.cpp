@@ -335,7 +335,7 @@ void ServiceManager::deleteUser(const QString& name)
     readTextToEnd();
 }
 
-void ServiceManager::backup(const QString& database, QIODevice& out)
+void ServiceManager::backup(const QString& database, QIODevice& out, const Progress& progress)
 {
     start(Spb(isc_action_svc_backup)
               .string(isc_spb_dbname, database)
@@ -343,6 +343,7 @@ void ServiceManager::backup(const QString& database, QIODevice& out)
               .data());
 
     std::vector<unsigned char> reply(kReplySize);
+    qint64 total = 0;
     for (;;) {
         unsigned got = 0;
         const bool more = queryService(
@@ -359,12 +360,16 @@ void ServiceManager::backup(const QString& database, QIODevice& out)
                 got += b.size;
                 return true;
             });
+        total += got;
+        if (got > 0 && progress)
+            progress(total);
         if (got == 0 && !more)
             break;
     }
 }
 
-void ServiceManager::restore(QIODevice& in, const QString& database, const RestoreOptions& options)
+void ServiceManager::restore(QIODevice& in, const QString& database, const RestoreOptions& options,
+                             const Progress& progress)
 {
     unsigned flags = options.replace ? isc_spb_res_replace : isc_spb_res_create;
     if (options.deactivateIndexes)
@@ -380,6 +385,7 @@ void ServiceManager::restore(QIODevice& in, const QString& database, const Resto
     std::vector<unsigned char> reply(kReplySize);
     std::vector<unsigned char> send;
     QString error;
+    qint64 sent = 0;
     for (;;) {
         bool gotLine = false;
         unsigned wanted = 0;
@@ -405,6 +411,9 @@ void ServiceManager::restore(QIODevice& in, const QString& database, const Resto
             send.push_back(static_cast<unsigned char>(chunk.size() & 0xFF));
             send.push_back(static_cast<unsigned char>((chunk.size() >> 8) & 0xFF));
             send.insert(send.end(), chunk.begin(), chunk.end());
+            sent += chunk.size();
+            if (progress && !chunk.isEmpty())
+                progress(sent);
             continue;
         }
         if (!gotLine && !more)

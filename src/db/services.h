@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QIODevice;
@@ -59,11 +60,15 @@ public:
     void setUserPassword(const QString& name, const QString& password);
     void deleteUser(const QString& name);
 
+    // The bytes moved so far, after each block written or sent.
+    using Progress = std::function<void(qint64 bytes)>;
+
     // Backs the database (a path as the server sees it) up into the device,
     // which must be open for writing.
-    void backup(const QString& database, QIODevice& out);
+    void backup(const QString& database, QIODevice& out, const Progress& progress = {});
     // Restores from the device (open for reading) into the database file.
-    void restore(QIODevice& in, const QString& database, const RestoreOptions& options = {});
+    void restore(QIODevice& in, const QString& database, const RestoreOptions& options = {},
+                 const Progress& progress = {});
 
     void shutdown(const QString& database, ShutdownMethod method, int timeoutSeconds,
                   ShutdownMode mode = ShutdownMode::Full);

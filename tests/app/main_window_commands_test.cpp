@@ -169,8 +169,7 @@ TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder)
 {
     TfrmMain &main = Main();
-    for (QAction *a : {main.actnRFQ, main.actnDeals, main.actnInvoices, main.actnKalendar, main.actnNetwork,
-                       main.actnBackupDB, main.actnRestoreDB})
+    for (QAction *a : {main.actnRFQ, main.actnDeals, main.actnInvoices, main.actnKalendar})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {main.actnCountries, main.actnClients, main.actnSettings})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();

@@ -129,7 +129,7 @@ bool TBaseDM::Connect()
 {
     Pause(ConnectPauseMs);
     try {
-        IBDatabase.Open();
+        OpenDatabase();
     } catch (const std::exception &) {
         ShowErrorBox(QStringLiteral("Грешка: 001"), Format(ServerNotFoundText, ServerHost, DatabaseFile));
         return false;

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QStringList>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -240,6 +241,62 @@ public:
     virtual void SessionAutoBackup();
     virtual bool SessionAutoRestore();
 
+    // --- Backup and restore (archives.cpp) ---
+
+    // What a long step of a backup or restore reports while it runs.
+    struct TArchiveProgress {
+        enum Phase { Backup, Restore, Indexes };
+        Phase phase = Backup;
+        qint64 bytes = 0;   // moved so far (backup, restore)
+        qint64 total = 0;   // the archive's size (restore); 0 when unknown
+        QString index;      // the index being activated
+        int indexNo = 0;    // its position, from 1
+        int indexCount = 0;
+    };
+    using ArchiveProgressFn = std::function<void(const TArchiveProgress &)>;
+    // Runs one long step (the service's streaming, the index activation):
+    // the step uses its own service connection and attachment, never the
+    // module's connection, so it may run on another thread; an exception it
+    // throws must reach the caller of ArchiveRunner. Without a runner the
+    // step runs here, reporting nowhere.
+    std::function<void(const std::function<void(const ArchiveProgressFn &)> &step)> ArchiveRunner;
+    // The pause before and after the work on an archive (milliseconds; after
+    // the work it is waited twice, then twice as long); tests may shorten it.
+    int ArchivePauseMs = 500;
+    // The indexes activated by name after a restore, in their order; the
+    // program sets them.
+    QStringList RestoreIndexNames;
+
+    // The mask of backup files and the extension of their notes files.
+    static const QString BackupFileMask;  // "????????_????.DBbackup"
+    // BackupFolder + "/" + "yyyymmdd_hhnn" + ".DBbackup"; an invalid moment
+    // means Clock::now().
+    QString MakeBackupFileName(const QDateTime &moment = QDateTime()) const;
+    // The backup file name with its extension replaced by ".txt".
+    static QString NotesFileName(const QString &backupFile);
+    // Archives are offered in local mode (the embedded engine included).
+    bool CanUseArchives() const { return LocalMode; }
+    // Backs DatabaseFile up into file through the server's services; the
+    // file gets its name only once the service ended cleanly (an existing
+    // file of that name stays otherwise). The connection stays up. False
+    // with the reason in *error on failure.
+    virtual bool BackupDatabase(const QString &file, QString *error = nullptr);
+    // Replaces DatabaseFile by the restore of file: refused while another
+    // attachment is open; restored into DatabaseFile + ".restoring", its
+    // indexes activated and its ownership checked before the swap; the
+    // previous database stays as the ".oldFDB" file. The connection is
+    // taken down meanwhile and brought up again when it was open. False with
+    // the reason in *error; the database is then as it was.
+    virtual bool RestoreDatabase(const QString &file, QString *error = nullptr);
+    // Activates the named indexes of database (empty: DatabaseFile) in
+    // order, then every other inactive user index, one commit each, on an
+    // attachment of its own. The first failure throws
+    // "Could not activate index \"%s\"" (with the server's reason below).
+    void ActivateIndexes(const QStringList &names, const QString &database = QString(),
+                         const ArchiveProgressFn &progress = {});
+    static const QString DatabaseInUseText;
+    static const QString ForeignArchiveText;
+
     // --- Users, log-in and passwords (users.cpp) ---
 
     // The dialogs of the log-in, the password prompts and the rights dialog.
@@ -293,6 +350,9 @@ signals:
     void ElevationChanged(bool elevated);
 
 protected:
+    // Opens IBDatabase; in local mode a database left shut down (a restore
+    // cut off) is brought online through the services once and opened again.
+    void OpenDatabase();
     // Runs after Connect opened the connection and started the transactions.
     virtual void AfterConnect();
     void Pause(int ms);

@@ -162,7 +162,7 @@ bool TBaseDM::Startup()
 
     // 7. The plain open.
     try {
-        IBDatabase.Open();
+        OpenDatabase();
     } catch (const std::exception &e) {
         LogError(QString::fromUtf8(e.what()));
         ShowErrorBox(startup::ServerNotFoundCaption, Format(ServerNotFoundText, ServerHost, DatabaseFile));
