@@ -825,6 +825,7 @@ bool TfrmInvoice::LoaderLeft()
         FocusField(cbRFQLoader);
         return false;
     }
+    OpenLoaders();
     double bgn = 0;
     if (!db::isNull(loader) && qLoaders.Locate(QStringLiteral("ID"), loader))
         bgn = qLoaders.FieldByName(QStringLiteral("BGN_PRICE")).AsFloat();
@@ -1041,7 +1042,7 @@ void TfrmInvoice::btnOkClick() { SaveInvoice(true); }
 
 bool TfrmInvoice::CanCloseEditor()
 {
-    if (pnlPayment->isVisible() && !SavePayment())
+    if (!pnlPayment->isHidden() && !SavePayment())
         return false;
     return true;
 }

@@ -17,6 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '{' << l.join(" | ").toStdString() << '}'; }
+
 class InvoiceFixture : public ::testing::Test
 {
 protected:
@@ -34,6 +42,8 @@ protected:
     static void Seed(TBaseDM &dm)
     {
         const char *const rows[] = {
+            "update CLIENTS set IDENT_NUM = '121212121', IDENT_NUM_LAW = 'BG121212121', ADDRESS = 'ул. Първа 1' "
+            "where ID = 1",
             "insert into CLIENTS (ID, NAME, COUNTRY, CITY, ADDRESS, IDENT_NUM, IDENT_NUM_LAW, CLIENT_BGINT_TYPE) "
             "values (2, 'Kunde GmbH', 2, 2, 'Hauptstr. 1', 'DE123', 'DE123456789', 2)",
             "insert into CLIENTS (ID, NAME, COUNTRY, CITY, ADDRESS, IDENT_NUM, IDENT_NUM_LAW, CLIENT_BGINT_TYPE) "
