@@ -72,6 +72,7 @@ public:
     void actnClientsExecute();
     void actnSettingsExecute() override;
     void actnDocClausesExecute() override;
+    void actnInvoicesExecute();
     void actnNewInvoiceExecute();
     void actnNewIntInvoiceExecute();
     void actnNewKarvonelInvoiceExecute();
