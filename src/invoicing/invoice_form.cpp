@@ -307,7 +307,6 @@ TfrmInvoice::TfrmInvoice(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEditForm
         c.Title = QStringLiteral("Ед. цена");
         c.DisplayFormat = QStringLiteral("0,.00");
         c.Width = 90;
-        c.Footer = TFooterKind::Text;
         gridLines->AddColumn(c);
         c = TGridColumn();
         c.FieldName = QStringLiteral("DETAIL_SUM");
@@ -315,10 +314,29 @@ TfrmInvoice::TfrmInvoice(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEditForm
         c.DisplayFormat = QStringLiteral("0.00");
         c.ReadOnly = true;
         c.Width = 100;
-        c.Footer = TFooterKind::Text;
         gridLines->AddColumn(c);
     }
     pl->addWidget(gridLines, 1);
+    auto *totals = new QGridLayout;
+    totals->setColumnStretch(0, 1);
+    const auto total = [&](int row, QLabel *&caption, QLabel *&value, const char *name) {
+        caption = new QLabel(page);
+        value = new QLabel(page);
+        value->setObjectName(QLatin1String(name));
+        value->setMinimumWidth(110);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QFont f = value->font();
+        f.setBold(true);
+        value->setFont(f);
+        totals->addWidget(caption, row, 1, Qt::AlignRight);
+        totals->addWidget(value, row, 2);
+    };
+    total(0, lblSumCaption, lblSum, "lblSum");
+    total(1, lblVatCaption, lblVat, "lblVat");
+    total(2, lblTotalCaption, lblTotal, "lblTotal");
+    lblSumCaption->setText(SumCaption);
+    lblTotalCaption->setText(TotalCaption);
+    pl->addLayout(totals);
     pcInvoice->addTab(page, QStringLiteral("Фактура"));
 
     // --- Page 2: receiver, distance selling, VAT grounds ---
@@ -435,10 +453,10 @@ TfrmInvoice::TfrmInvoice(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEditForm
         Tint(w);
 
     // --- Binding ---
-    cbState->addItems({QStringLiteral("Издадена"), QStringLiteral("Чакаща"), QStringLiteral("Анулирана")});
-    cbNotifType->addItems({QStringLiteral("Кредитно известие"), QStringLiteral("Дебитно известие")});
-    Binder->BindComboBox(cbState, QStringLiteral("IS_WAITING"), {}, {0, 1, 2});
-    Binder->BindComboBox(cbNotifType, QStringLiteral("NOTIF_TYPE"), {}, {0, 1});
+    Binder->BindComboBox(cbState, QStringLiteral("IS_WAITING"),
+                         {QStringLiteral("Издадена"), QStringLiteral("Чакаща"), QStringLiteral("Анулирана")}, {0, 1, 2});
+    Binder->BindComboBox(cbNotifType, QStringLiteral("NOTIF_TYPE"),
+                         {QStringLiteral("Кредитно известие"), QStringLiteral("Дебитно известие")}, {0, 1});
     Binder->BindDateEdit(eIDate, QStringLiteral("IDATE"));
     Binder->BindEdit(ePlace, QStringLiteral("PLACE"));
     Binder->BindCheckBox(chkNotification, QStringLiteral("NOTIFICATION"));
@@ -722,13 +740,10 @@ void TfrmInvoice::RecalcTotals()
     FNet = t.net;
     FVat = t.vat;
     FTotal = t.total;
-    const int cap = gridLines->FindColumn(QStringLiteral("DETAIL_PRICE"));
-    const int val = gridLines->FindColumn(QStringLiteral("DETAIL_SUM"));
-    if (cap >= 0 && val >= 0) {
-        gridLines->Column(cap).FooterText = SumCaption + u'\n' + t.vatCaption + u'\n' + TotalCaption;
-        gridLines->Column(val).FooterText = t.netText + u'\n' + t.vatText + u'\n' + t.totalText;
-        gridLines->ColumnsChanged();
-    }
+    lblSum->setText(t.netText);
+    lblVatCaption->setText(t.vatCaption);
+    lblVat->setText(t.vatText);
+    lblTotal->setText(t.totalText);
 }
 
 void TfrmInvoice::ClientChosen()

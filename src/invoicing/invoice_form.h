@@ -70,6 +70,9 @@ public:
     TDataGrid *gridLines = nullptr, *gridPayments = nullptr;
     QPlainTextEdit *mNotes = nullptr;
     QWidget *pnlPayment = nullptr;
+    // The totals under the lines: "Сума:", "ДДС(20%):", "Общо:".
+    QLabel *lblSumCaption = nullptr, *lblSum = nullptr, *lblVatCaption = nullptr, *lblVat = nullptr,
+           *lblTotalCaption = nullptr, *lblTotal = nullptr;
     QPushButton *btnAddLine = nullptr, *btnDelLine = nullptr, *btnNewPayment = nullptr,
                 *btnEditPayment = nullptr, *btnDelPayment = nullptr, *btnPaySave = nullptr,
                 *btnPayCancel = nullptr, *btnPreview = nullptr;

@@ -39,6 +39,7 @@ protected:
     }
     void TearDown() override { dm.Disconnect(); }
 
+public:
     static void Seed(TBaseDM &dm)
     {
         const char *const rows[] = {
@@ -79,6 +80,7 @@ protected:
         dm.IBTransaction.CommitRetaining();
     }
 
+protected:
     // A minimal stored invoice.
     void AddInvoice(int id, int number, const QDate &date, int rfq = 0, int loader = 0)
     {
