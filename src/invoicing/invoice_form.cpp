@@ -684,6 +684,17 @@ void TfrmInvoice::TintStateBox()
     cbState->setPalette(p);
 }
 
+void TfrmInvoice::TakeStoredPaySum()
+{
+    // The paid sum as stored, into the row being edited: the typed values stay
+    // and the row's save never writes it back.
+    TDataSet &q = *DataSet();
+    if (!q.IsEditing())
+        q.Edit();
+    q.FieldByName(QStringLiteral("PAYSUM"))
+        .SetValue(FDm.QueryFloat(Format("select PAYSUM from INVOICES where ID = %d", FInvoiceId)));
+}
+
 void TfrmInvoice::ReadPaid()
 {
     ePaySumPaid->setText(FormatMoney(DataSet() ? DataSet()->FieldByName(QStringLiteral("PAYSUM")).AsFloat() : 0));
@@ -1042,11 +1053,10 @@ bool TfrmInvoice::SaveInvoice(bool close)
         } catch (...) {
         }
     }
-    NotifyForms(1, 0);
     if (close)
         SetModalResult(mrOk);
     else {
-        FDm.RefreshDataSet(q, QStringLiteral("ID"));
+        q.RefreshRecord();  // the row alone, not the whole list
         q.Edit();
         setWindowTitle(QStringLiteral("Фактура [редакция]"));
     }
@@ -1170,9 +1180,7 @@ bool TfrmInvoice::SavePayment()
         {&qPayments});
     pnlPayment->hide();
     // The paid sum as stored.
-    FDm.RefreshDataSet(*DataSet(), QStringLiteral("ID"));
-    if (!DataSet()->IsEditing())
-        DataSet()->Edit();
+    TakeStoredPaySum();
     ReadPaid();
     return true;
 }
@@ -1191,9 +1199,7 @@ void TfrmInvoice::DeletePayment()
     if (CyrMessageDlg(QStringLiteral("Моля потвърдете изтриване!"), mtConfirmation, {mbYes, mbNo}) != mrYes)
         return;
     FDm.RunInUnit([&] { qPayments.Delete(); }, {&qPayments});
-    FDm.RefreshDataSet(*DataSet(), QStringLiteral("ID"));
-    if (!DataSet()->IsEditing())
-        DataSet()->Edit();
+    TakeStoredPaySum();
     ReadPaid();
 }
 

@@ -124,6 +124,7 @@ private:
     void FocusField(QWidget *w);
     bool Check(bool ok, const QString &message, QWidget *control);
     void ReadPaid();
+    void TakeStoredPaySum();
     void Guard(const std::function<void()> &step);
 
     TMasterDataDM &FDm;
