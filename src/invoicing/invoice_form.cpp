@@ -810,16 +810,13 @@ void TfrmInvoice::OpenLoaders()
 void TfrmInvoice::RequestChosen()
 {
     TDataSet &q = *DataSet();
-    const QVariant rfq = q.FieldByName(QStringLiteral("RFQ_ID")).Value();
-    if (q.IsEditing() && !db::isNull(FLoaderAtEnter) &&
-        (Frozen(false))) {
+    if (q.IsEditing() && !db::isNull(FLoaderAtEnter) && Frozen(false)) {
         CyrMessageDlg(FrozenText, mtInformation, {mbOK});
         // Back to the stored request.
         q.FieldByName(QStringLiteral("RFQ_ID")).SetValue(FDm.QueryValue(
             Format("select RFQ_ID from INVOICES where ID = %d", FInvoiceId)));
         return;
     }
-    Q_UNUSED(rfq);
     OpenLoaders();
 }
 

@@ -338,8 +338,3 @@ void TfrmInvoices::BeforeDeleteRow()
     // In the base delete's unit: the lines and payments go with the row.
     DeleteInvoiceChildren(FDm, FDm.qInvoices.FieldByName(QStringLiteral("ID")).AsInteger());
 }
-
-void TfrmInvoices::FormNotify(QObject *sender, int action, int kind)
-{
-    TIBGridForm::FormNotify(sender, action, kind);
-}

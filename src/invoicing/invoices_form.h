@@ -59,7 +59,6 @@ public:
 
 protected:
     void FirstShow() override;
-    void FormNotify(QObject *sender, int action, int kind) override;
 
 private:
     void OpenEditor();
