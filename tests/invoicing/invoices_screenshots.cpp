@@ -7,6 +7,10 @@
 #include "invoice_fixture.h"
 #include "invoicing/invoice_form.h"
 #include "invoicing/invoices_form.h"
+#include "framework/forms/messagerecorder.h"
+#include "reports/documents/report_engine.h"
+
+#include <cstdio>
 
 #include <QDir>
 #include <QPushButton>
@@ -72,6 +76,18 @@ int main(int argc, char **argv)
         for (int i = 0; i < 3; ++i)
             app.processEvents();
         editor->grab().save(out + QStringLiteral("/invoice_editor_%1.png").arg(page));
+    }
+    // The printed invoice, as "Преглед" prepares it (no message may wait).
+    dm.SetConfigValue("DOCSIZE", "1");
+    dm.SetConfigValue("INVOICECOPIES", "1");
+    {
+        TMessageRecorder messages;
+        documents::TReportRecorder reports;
+        editor->Preview();
+        for (const QString &m : messages.Texts())
+            std::fprintf(stderr, "message: %s\n", qPrintable(m));
+        if (reports.Count() > 0)
+            reports.Last().WriteImages(out + "/invoice_print.jpg", 90);
     }
     delete editor;
     dm.qInvoices.Cancel();
