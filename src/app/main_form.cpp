@@ -12,6 +12,8 @@
 #include "masterdata/douanes_form.h"
 #include "masterdata/reference_lists.h"
 #include "masterdata/truck_types_form.h"
+#include "app/shared_ops.h"
+#include "invoicing/invoices_form.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/settings/settings.h"
 
@@ -175,6 +177,9 @@ void TfrmMain::BuildCommands()
     actnInvoices = Command(QStringLiteral("actnInvoices"), QStringLiteral("Издадени фактури"), 20);
     actnNewInvoice = Command(QStringLiteral("actnNewInvoice"), QStringLiteral("Нова фактура"), 20);
     connect(actnNewInvoice, &QAction::triggered, this, [this] { actnNewInvoiceExecute(); });
+    connect(actnInvoices, &QAction::triggered, this, [this] { actnInvoicesExecute(); });
+    actnInvoices->setProperty(AvailableProperty, true);
+    actnNewInvoice->setProperty(AvailableProperty, true);
     actnIntInvoices = Command(QStringLiteral("actnIntInvoices"), QStringLiteral("Инвойси"), 23);
     actnNewIntInvoice = Command(QStringLiteral("actnNewIntInvoice"), QStringLiteral("Нов инвойс"), 23);
     connect(actnNewIntInvoice, &QAction::triggered, this, [this] { actnNewIntInvoiceExecute(); });
@@ -447,6 +452,20 @@ void TfrmMain::actnDocClausesExecute()
     RunCommand([this] {
         std::unique_ptr<TfrmDocClauses> list(CreateChildForm<TfrmDocClauses>(*FDm));
         list->exec();
+    });
+}
+
+void TfrmMain::actnInvoicesExecute()
+{
+    RunCommand([this] {
+        OpenSingle(RightItem(actnInvoices), QStringLiteral("frmInvoices"), [this]() -> QWidget * {
+            auto *list = CreateChildForm<TfrmInvoices>(*FDm);
+            list->RememberRecent = [this](int l, const QString &text, int maximum) {
+                RememberRecent(*FDm, l, text, maximum);
+            };
+            list->ReadPickerRequest();
+            return list;
+        });
     });
 }
 

@@ -76,6 +76,7 @@ public:
     void actnClientsExecute();
     void actnSettingsExecute() override;
     void actnDocClausesExecute() override;
+    void actnInvoicesExecute();
     void actnNewInvoiceExecute();
     void actnNewIntInvoiceExecute();
     void actnNewKarvonelInvoiceExecute();

@@ -361,6 +361,16 @@ bool TMasterDataDM::OpenLookups()
             // update or a restore).
             if (!t.table.isEmpty())
                 AssignTableStatements(*this, *t.dataSet, t.table, t.refresh);
+            // The paid sums are kept from the payments (in the payment's
+            // unit): a header saved later never writes its stale copy back.
+            const QString paid = t.dataSet == &qInvoices      ? QStringLiteral("PAYSUM")
+                                 : t.dataSet == &qIntInvoices ? QStringLiteral("ACTUAL_PRICE")
+                                                              : QString();
+            if (!paid.isEmpty()) {
+                QStringList columns = TableColumns(*this, t.table);
+                columns.removeAll(paid);
+                t.dataSet->SetModifySQL(ModifyStatement(t.table, columns));
+            }
             if (!t.dataSet->Active())
                 t.dataSet->Open();
         } catch (const std::exception &e) {

@@ -137,6 +137,24 @@ TEST_F(MainWindowCommands, RefusedRightDoesNothingAndLeavesNoShowCommand)
     EXPECT_EQ(TakeGlobalValue(QStringLiteral("INVOICES::SHOWCMD")).toString(), QStringLiteral("NEW"));
 }
 
+TEST_F(MainWindowCommands, InvoiceListOpensOnceWithItsRightOnly)
+{
+    BecomePlainUser();
+    TfrmMain &main = Main();
+    main.actnInvoices->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmInvoices")), nullptr);
+    dm.SetRight(dm.CurrentUserId, 20, true);
+    main.actnInvoices->trigger();
+    QWidget *list = SingleInstance(QStringLiteral("frmInvoices"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Фактури"));
+    main.actnInvoices->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmInvoices")), list);
+    list->close();
+    FreeDeferred();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmInvoices")), nullptr);
+}
+
 TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 {
     TfrmMain &main = Main();
@@ -169,9 +187,9 @@ TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder)
 {
     TfrmMain &main = Main();
-    for (QAction *a : {main.actnRFQ, main.actnDeals, main.actnInvoices, main.actnKalendar})
+    for (QAction *a : {main.actnRFQ, main.actnDeals, main.actnIntInvoices, main.actnKalendar})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction *a : {main.actnCountries, main.actnClients, main.actnSettings})
+    for (QAction *a : {main.actnCountries, main.actnClients, main.actnSettings, main.actnInvoices, main.actnNewInvoice})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.
     for (QMenu *menu : {main.mnuClients, main.NomPopupMenu, main.mnuComplete}) {

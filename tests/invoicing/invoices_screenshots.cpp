@@ -1,0 +1,98 @@
+// Draws the invoice list and the invoice editor on each page into PNG files
+// (the folder given as the first argument), over a database with a few
+// invoices, to look at them.
+
+#include "framework/forms/application.h"
+#include "framework/settings/settings.h"
+#include "invoice_fixture.h"
+#include "invoicing/invoice_form.h"
+#include "invoicing/invoices_form.h"
+#include "framework/forms/messagerecorder.h"
+#include "reports/documents/report_engine.h"
+
+#include <cstdio>
+
+#include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QWidget>
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QTemporaryDir tmp;
+    CreateAppSettings(tmp.filePath("s.xdb"));
+    testsupport::TestDatabase tdb(testsupport::TestDatabase::Version::Current,
+                                  testsupport::TestDatabase::Content::SampleRows);
+    TMasterDataDM dm;
+    dm.ConnectPauseMs = 0;
+    dm.IBDatabase.Params = tdb.params();
+    dm.IsAdmin = true;
+    dm.CurrentUserId = 1;
+    dm.CurrentUserName = "Администратор";
+    if (!dm.Connect())
+        return 1;
+    InvoiceFixture::Seed(dm);
+    dm.SetConfigValue("BG_VAT", "20");
+    dm.ExecSQL("insert into BANK_ACCOUNTS (ID, CLIENT_ID, BANK_NAME, BANK_CODE, ACCOUNT_CODE, IS_VAT_ACCOUNT) values "
+               "(1, 0, 'Българска народна банка', 'BNBGBGSF', 'BG80BNBG96611020345678', 0)");
+    const char *rows[][5] = {{"1", "1", "2026-03-02", "Клиент ООД", "0"},
+                             {"2", "2", "2026-03-05", "Друг ЕООД", "1"},
+                             {"3", "3", "2026-03-09", "O'Brien Logistics", "2"},
+                             {"4", "4", "2026-03-10", "Клиент ООД", "0"}};
+    for (auto &r : rows)
+        dm.ExecSQL(QStringLiteral("insert into INVOICES (ID, NUMBER, IDATE, PLACE, COMPANY, ADDRESS, CITY, DANNUM, "
+                                  "INVOICE_CREATOR, CREATOR_ID, IS_WAITING, PAYSUM, RFQ_ID, RFQ_ADDRESS_ID, RECIEVER, "
+                                  "SELL_DATE, NOTES, WITH_BANKS, SECOND_VAT) values (%1, %2, '%3', 'София', :C, "
+                                  "'ул. Първа 1', 'София', '121212121', 'Администратор', 1, %4, 0, 10, 201, 'Петър', "
+                                  "'%3', 'Плащане до 30 дни', 0, '20')")
+                       .arg(r[0], r[1], r[2], r[4]),
+                   {{"C", QString::fromUtf8(r[3])}});
+    dm.ExecSQL("update INVOICES set RFQ_ID = 20, RFQ_ADDRESS_ID = 200 where ID = 2");
+    dm.ExecSQL("update INVOICES set RFQ_ID = 21, RFQ_ADDRESS_ID = 201 where ID in (1, 3)");
+    dm.IBTransaction.CommitRetaining();
+    dm.RefreshDataSet(dm.qInvoices);
+
+    TfrmBaseForm root;
+    auto *list = root.CreateChildForm<TfrmInvoices>(dm);
+    list->resize(1100, 600);
+    list->show();
+    list->btnShowSearch->setChecked(true);
+    for (int i = 0; i < 5; ++i)
+        app.processEvents();
+    list->grab().save(out + "/invoices_list.png");
+
+    dm.LocateByKey(dm.qInvoices, "ID", 4);
+    dm.qInvoices.Edit();
+    auto *editor = list->CreateChildForm<TfrmInvoice>(dm);
+    editor->SetDataSet(&dm.qInvoices);
+    editor->OpenInvoice();
+    editor->LoaderLeft();
+    editor->show();
+    for (int page = 0; page < editor->pcInvoice->count(); ++page) {
+        editor->pcInvoice->setCurrentIndex(page);
+        for (int i = 0; i < 3; ++i)
+            app.processEvents();
+        editor->grab().save(out + QStringLiteral("/invoice_editor_%1.png").arg(page));
+    }
+    // The printed invoice, as "Преглед" prepares it (no message may wait).
+    dm.SetConfigValue("DOCSIZE", "1");
+    dm.SetConfigValue("INVOICECOPIES", "1");
+    {
+        TMessageRecorder messages;
+        documents::TReportRecorder reports;
+        editor->Preview();
+        for (const QString &m : messages.Texts())
+            std::fprintf(stderr, "message: %s\n", qPrintable(m));
+        if (reports.Count() > 0)
+            reports.Last().WriteImages(out + "/invoice_print.jpg", 90);
+    }
+    delete editor;
+    dm.qInvoices.Cancel();
+    delete list;
+    dm.Disconnect();
+    DestroyAppSettings();
+    return 0;
+}
