@@ -70,6 +70,7 @@ public:
     void actnTruckTypesExecute();
     void actnDouanesExecute();
     void actnClientsExecute();
+    void actnKarvonelExecute();
     void actnSettingsExecute() override;
     void actnDocClausesExecute() override;
     void actnNewInvoiceExecute();
