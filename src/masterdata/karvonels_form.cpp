@@ -76,19 +76,27 @@ TfrmEditKarvonel::TfrmEditKarvonel(QWidget *owner, TMasterDataDM &dm)
     trucks->setParent(strip);
     stripLayout->addWidget(trucks, 1);
 
-    auto *right = new QSplitter(Qt::Vertical, ClientArea());
-    right->setObjectName(QStringLiteral("DetailsSplitter"));
-    right->setChildrenCollapsible(false);
-    delete ClientArea()->layout()->replaceWidget(pcDetails, right);
-    right->addWidget(strip);
-    right->addWidget(pcDetails);
-    right->setStretchFactor(0, 1);
-    right->setStretchFactor(1, 1);
-    pcDetails->setMinimumSize(480, 200);
-    strip->setMinimumHeight(160);
-    if (auto *outer = qobject_cast<QBoxLayout *>(ClientArea()->layout()))
-        outer->setStretchFactor(right, 1);
-    resize(std::max(width(), 1180), std::max(height(), 600));
+    // The fields and the other details on top, the trucks below across the
+    // whole width (their grid has many columns).
+    QWidget *fieldsBox = eName->parentWidget();
+    delete ClientArea()->layout();
+    auto *split = new QSplitter(Qt::Vertical, ClientArea());
+    split->setObjectName(QStringLiteral("TrucksSplitter"));
+    split->setChildrenCollapsible(false);
+    auto *top = new QWidget(split);
+    auto *topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(0, 0, 0, 0);
+    topRow->addWidget(fieldsBox, 0);
+    topRow->addWidget(pcDetails, 1);
+    pcDetails->setMinimumSize(420, 200);
+    split->addWidget(top);
+    split->addWidget(strip);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    strip->setMinimumHeight(140);
+    auto *outer = new QVBoxLayout(ClientArea());
+    outer->setContentsMargins(8, 8, 8, 4);
+    outer->addWidget(split);
 
     TDataSet &t = qTrucks();
     for (auto signal : {&TDataSet::stateChanged, &TDataSet::opened, &TDataSet::closed, &TDataSet::refreshed,

@@ -108,7 +108,7 @@ TfrmPartyList::TfrmPartyList(QWidget *owner, TMasterDataDM &dm, const TPartyRegi
     InfoSplitter->setStretchFactor(0, 1);
     InfoSplitter->setStretchFactor(1, 0);
     main->insertWidget(at, InfoSplitter, 1);
-    InfoSplitter->setSizes({width() - 260, 260});
+    InfoSplitter->setSizes({width() - reg.InfoPanelWidth, reg.InfoPanelWidth});
 
     if (!reg.TopMemoField.isEmpty()) {
         mmoTopMemo = new QPlainTextEdit;
@@ -419,11 +419,11 @@ void TfrmPartyList::actnEditExecute()
 void TfrmPartyList::LoadPlacement()
 {
     TIBGridForm::LoadPlacement();
-    int width = 260;
+    int width = FReg.InfoPanelWidth;
     if (HasSettings())
-        width = Settings()->ReadInteger(QStringLiteral("InfoPanelWidth"), 260);
+        width = Settings()->ReadInteger(QStringLiteral("InfoPanelWidth"), width);
     if (width <= 0)
-        width = 260;
+        width = FReg.InfoPanelWidth;
     pnlInfo->resize(width, pnlInfo->height());
     const int total = std::max(InfoSplitter->width(), width + 200);
     InfoSplitter->setSizes({total - width, width});

@@ -202,6 +202,7 @@ TPartyRegister MakeKarvonelRegister(TMasterDataDM &dm)
                           QStringLiteral("KARVONEL_TYPE"), QStringLiteral("KARVONEL_BGINT_TYPE")};
     r.FirstPage = QStringLiteral("tsDestinations");
     r.PostCodeRequired = true;
+    r.InfoPanelWidth = 400;  // the trucks' six columns
 
     TPartyDetail trucks;
     trucks.DataSetName = QStringLiteral("qTrucks");
@@ -220,10 +221,10 @@ TPartyRegister MakeKarvonelRegister(TMasterDataDM &dm)
     trucks.PageName = QStringLiteral("pnlTrucks");
     trucks.OwnPlace = true;
     TPartyColumn truckType{QStringLiteral("TRUCK_TYPE"), QStringLiteral("Тип"), 14, &dm.qTruckTypes};
-    TPartyColumn standard{QStringLiteral("STANDARD"), QStringLiteral("EU Станд"), 4};
-    TPartyColumn cemt{QStringLiteral("CEMT"), QStringLiteral("CEMT"), 4};
+    TPartyColumn standard{QStringLiteral("STANDARD"), QStringLiteral("EU Станд"), 8};
+    TPartyColumn cemt{QStringLiteral("CEMT"), QStringLiteral("CEMT"), 5};
     cemt.CheckBox = true;
-    trucks.ListColumns = {{QStringLiteral("TRUCK_COUNT"), QStringLiteral("Бр."), 3},
+    trucks.ListColumns = {{QStringLiteral("TRUCK_COUNT"), QStringLiteral("Бр."), 4},
                           truckType,
                           {QStringLiteral("PRIMARY_VOL"), QStringLiteral("Размери"), 18},
                           standard,
@@ -236,17 +237,17 @@ TPartyRegister MakeKarvonelRegister(TMasterDataDM &dm)
         c.Visible = false;
         return c;
     };
-    trucks.EditColumns = {{QStringLiteral("TRUCK_COUNT"), QStringLiteral("Бр."), 3},
+    trucks.EditColumns = {{QStringLiteral("TRUCK_COUNT"), QStringLiteral("Бр."), 4},
                           truckType,
                           {QStringLiteral("REGISTRATION"), QStringLiteral("Рег. №"), 10},
-                          {QStringLiteral("REGISTRATION2"), QStringLiteral("Ремарке"), 25},
+                          {QStringLiteral("REGISTRATION2"), QStringLiteral("Ремарке"), 12},
                           standard,
                           cemt,
-                          {QStringLiteral("ADR"), QStringLiteral("ADR"), 4},
+                          {QStringLiteral("ADR"), QStringLiteral("ADR"), 5},
                           {QStringLiteral("PRIMARY_L"), QStringLiteral("Размери|Д"), 5},
                           {QStringLiteral("PRIMARY_W"), QStringLiteral("Размери|Ш"), 5},
                           {QStringLiteral("PRIMARY_H"), QStringLiteral("Размери|В"), 5},
-                          {QStringLiteral("VOLUME"), QStringLiteral("Обем"), 22},
+                          {QStringLiteral("VOLUME"), QStringLiteral("Обем"), 28},
                           hidden("SEC_L", "Ремарке|Д"),
                           hidden("SEC_W", "Ремарке|Ш"),
                           hidden("SEC_H", "Ремарке|В")};

@@ -111,6 +111,7 @@ struct TPartyRegister
     QList<TPartyDetail> Details;
     QString FirstPage;       // the editor's page shown first
     bool PostCodeRequired = false;  // the postal-code box is tinted as a required field too
+    int InfoPanelWidth = 260;       // the list's panel until the user moves it
 };
 
 // The client register over the data module's datasets.
