@@ -28,6 +28,8 @@ END^
 -- next key of counter 29, so the highest ID is the most recent. Beyond the
 -- MAX_VALS most recent texts the list is cut, least recently used first
 -- (MAX_VALS NULL: no limit). An empty text is not recorded.
+-- The body as older databases hold it; current/01_update_mru_items.sql
+-- gives every database at the program's version the body it runs.
 CREATE OR ALTER PROCEDURE UPDATE_MRU_ITEMS (
     MRU_ID INTEGER,
     MRU_VAL VARCHAR(80),

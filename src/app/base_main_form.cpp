@@ -335,7 +335,38 @@ void TBaseMainForm::FirstShow()
 
 bool TBaseMainForm::CloseQuery(int result)
 {
-    return CyrMessageDlg(CloseQuestion(), mtConfirmation, {mbYes, mbCancel}) == mrYes;
+    return CyrMessageDlg(CloseQuestion(), mtConfirmation, {mbYes, mbCancel}) == mrYes && CloseOwnedWindows();
+}
+
+namespace {
+
+// Closes the shown windows owner owns, the most recent first and each after
+// the windows it owns; the first that stays open is returned.
+TfrmBaseForm *CloseWindowsOwnedBy(TfrmBaseForm *owner)
+{
+    const QList<TfrmBaseForm *> owned = owner->OwnedForms();
+    for (auto it = owned.crbegin(); it != owned.crend(); ++it) {
+        QPointer<TfrmBaseForm> form(*it);
+        if (TfrmBaseForm *refused = CloseWindowsOwnedBy(form))
+            return refused;
+        if (form && form->isVisible() && !form->close())
+            return form;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool TBaseMainForm::CloseOwnedWindows()
+{
+    TfrmBaseForm *refused = CloseWindowsOwnedBy(this);
+    if (!refused)
+        return true;
+    if (refused->isMinimized())
+        refused->showNormal();
+    refused->raise();
+    refused->activateWindow();
+    return false;
 }
 
 void TBaseMainForm::done(int result)

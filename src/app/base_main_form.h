@@ -42,6 +42,14 @@ public:
     void KeepObject(QObject *object);
     int KeptObjectCount() const;
 
+    // Closes every window the main window owns (the windows they own first),
+    // each through its own close: a list posts its row being edited, an
+    // editor asks about its unsaved changes. Stops at the first window that
+    // refuses, brings it to the front and answers false; windows closed
+    // before it stay closed. True when every window closed. The exit and the
+    // restore of the database run it before anything else is freed.
+    bool CloseOwnedWindows();
+
     // Called before a backup, a restore and the emptying of the database.
     // It has nothing to prepare in this system.
     virtual void PrepareForDatabaseOperation() {}
@@ -113,7 +121,8 @@ protected:
     // The title, placed at the top-left corner of its monitor, as wide as
     // the monitor, maximized.
     void FirstShow() override;
-    // Only Yes on the close question closes the window.
+    // Only Yes on the close question, and then every owned window closing
+    // (CloseOwnedWindows), closes the window.
     bool CloseQuery(int result) override;
     void done(int result) override;
 

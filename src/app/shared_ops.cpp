@@ -92,18 +92,18 @@ void insertPlannedEntry(TBaseDM &dm, const EntrySide &s, int documentId, int own
 {
     const QVariant withVat =
         dm.QueryValue(Format("select WITH_VAT from %s where ID=%d", s.documentTable, documentId));
-    const double net = roundx2(dm.QueryFloat(Format("select sum(PRICE) from %s where ID=%d", s.documentTable, documentId)));
+    const bool vatDue = !db::isNull(withVat) && withVat.toString() == QLatin1String("1");
+    const MoneyTotals totals = ComputeMoneyTotals(
+        dm.QueryFloat(Format("select sum(PRICE) from %s where ID=%d", s.documentTable, documentId)),
+        vatDue ? 0.2 : 0.0);
     double amount = roundx2(
         dm.QueryFloat(Format("select sum(KV_CURRENCY_PAY_PRICE) from %s where ID=%d", s.documentTable, documentId)));
     int currency =
         dm.QueryInteger(Format("select sum(KV_CURRENCY_TYPE) from %s where ID=%d", s.documentTable, documentId));
     if (currency == 0) {
-        amount = net;
+        amount = totals.net;
         currency = CurrencyIdByCode(dm, QStringLiteral("BGN"));
     }
-    const bool vatDue = !db::isNull(withVat) && withVat.toString() == QLatin1String("1");
-    const double vat = vatDue ? roundx2(net * 0.2) : 0.0;
-    const double total = roundx2(net + vat);
 
     const int id = dm.GetCounterValue(49);
     const int rfqId = s.ioType == 2 ? ownerId : 0;
@@ -113,10 +113,10 @@ void insertPlannedEntry(TBaseDM &dm, const EntrySide &s, int documentId, int own
                       "RFQ_ID,RFQ_LOADS_ID,IO_TYPE) values(%d,:AMT,:AMT_BG,:VAT,:AMT_TOTAL,%d,:DUE_AMOUNT,0,%d,%d,%d)",
                       id, currency, rfqId, loadId, s.ioType),
                {{QStringLiteral("AMT"), amount},
-                {QStringLiteral("AMT_BG"), net},
-                {QStringLiteral("VAT"), vat},
-                {QStringLiteral("AMT_TOTAL"), total},
-                {QStringLiteral("DUE_AMOUNT"), total}});
+                {QStringLiteral("AMT_BG"), totals.net},
+                {QStringLiteral("VAT"), totals.vat},
+                {QStringLiteral("AMT_TOTAL"), totals.total},
+                {QStringLiteral("DUE_AMOUNT"), totals.total}});
     dm.ExecSQL(Format("update %s set INVOICED = 0 where ID = %d", s.ownerTable, ownerId));
 }
 
@@ -183,10 +183,14 @@ void KarvonelContactList(TBaseDM &dm, int carrierId, int kind, QStringList &list
 
 void RememberRecent(TBaseDM &dm, int list, const QString &text, int maximum)
 {
-    dm.ExecSQL(QStringLiteral("EXECUTE PROCEDURE UPDATE_MRU_ITEMS(:MRU_ID, :MRU_VAL, :MAX_VALS)"),
-               {{QStringLiteral("MRU_ID"), list},
-                {QStringLiteral("MRU_VAL"), text},
-                {QStringLiteral("MAX_VALS"), maximum}});
+    // The procedure records the text on a transaction of its own; another
+    // station recording at the same moment is waited for a little.
+    TBaseDM::RetryOnContention([&] {
+        dm.ExecSQL(QStringLiteral("EXECUTE PROCEDURE UPDATE_MRU_ITEMS(:MRU_ID, :MRU_VAL, :MAX_VALS)"),
+                   {{QStringLiteral("MRU_ID"), list},
+                    {QStringLiteral("MRU_VAL"), text},
+                    {QStringLiteral("MAX_VALS"), maximum}});
+    });
     dm.IBTransaction.CommitRetaining();
 }
 
@@ -316,11 +320,6 @@ QString TransportNumbers(const QVariant &truckPlate, const QVariant &trailerPlat
     return s;
 }
 
-QString UserTypeText(const QVariant &userType)
-{
-    return !db::isNull(userType) && userType.toInt() == 1 ? QStringLiteral("А") : QStringLiteral("п");
-}
-
 QString NotifTypeText(const QVariant &notifType)
 {
     if (db::isNull(notifType))
@@ -357,8 +356,6 @@ void CalcRfqFields(TDataSet &q, const QString &carrierNameField)
             TransportNumbers(valueOf(q, QStringLiteral("TRUCK_REGISTRATION")),
                              valueOf(q, QStringLiteral("TRAILER_REGISTRATION"))));
 }
-
-void CalcUserFields(TDataSet &q) { setCalc(q, "IS_ADMIN", UserTypeText(valueOf(q, QStringLiteral("USER_TYPE")))); }
 
 void CalcInvoiceFields(TDataSet &q)
 {

@@ -10,6 +10,8 @@
 // program produces stay in the statement text. Nothing here shows a dialog:
 // database errors and refused text (ENotWin1251) reach the caller.
 
+#include "framework/data/users.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -38,7 +40,10 @@ void KarvonelContactList(TBaseDM &dm, int carrierId, int kind, QStringList &list
 
 // Records text as the most recent of list (UPDATE_MRU_ITEMS, keeping at most
 // maximum texts) and commits the main transaction (inside a unit of work the
-// unit commits).
+// unit commits). The procedure stores the text on a transaction of its own,
+// so nothing stays locked until the caller's unit ends; a conflict with
+// another station recording at the same moment is tried again a few times,
+// without touching the caller's unit.
 void RememberRecent(TBaseDM &dm, int list, const QString &text, int maximum);
 
 // --- Terms ---
@@ -96,8 +101,9 @@ QString RfqInfoText(const QVariant &rfqNo, const QVariant &rfqDate, const QVaria
 // The truck plate, followed by "/" and the trailer plate when there is one.
 QString TransportNumbers(const QVariant &truckPlate, const QVariant &trailerPlate);
 
-// IS_ADMIN ("Адм/Потр"): "А" for user type 1, otherwise "п".
-QString UserTypeText(const QVariant &userType);
+// IS_ADMIN ("Адм/Потр") and the user list's handler live with the users.
+using users::UserTypeText;
+using users::CalcUserFields;
 
 // NOTIF_TYPE_D ("Известие"): "Кредитно" for 0, "Дебитно" for 1, else empty.
 QString NotifTypeText(const QVariant &notifType);
@@ -114,8 +120,6 @@ QString NationalityText(const QVariant &nationality);
 // RFQ_NO, RFQ_DATE, PRICE, DEADLINE, TRUCK_REGISTRATION,
 // TRAILER_REGISTRATION and the joined carrier name.
 void CalcRfqFields(TDataSet &q, const QString &carrierNameField = QStringLiteral("KARVONEL_D"));
-// qUsers: IS_ADMIN from USER_TYPE.
-void CalcUserFields(TDataSet &q);
 // qInvoices: NOTIF_TYPE_D from NOTIF_TYPE.
 void CalcInvoiceFields(TDataSet &q);
 // qInvoices before post: IS_WAITING NULL becomes 0.

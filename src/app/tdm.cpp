@@ -2,7 +2,9 @@
 
 #include "app/schema/schema_updates.h"
 #include "app/startup_dialogs.h"
+#include "app/tdm_counters.h"
 #include "app/tdm_lookups.h"
+#include "framework/data/startup.h"
 #include "framework/security/user_dialogs.h"
 
 static_assert(Tdm::DatabaseVersion == schema::TargetDatabaseVersion,
@@ -30,9 +32,33 @@ bool Tdm::Startup()
         return schema::RunSchemaUpdates(IBDatabase.Attachment(), IBTransaction.Handle(), stored,
                                         target, error);
     };
+    CurrentSchemaRoutine = [this](QString *error) {
+        if (schema::RunCurrentScripts(IBDatabase.Attachment(), IBTransaction.Handle(), error))
+            return true;
+        if (schema::IsSchemaOwnerAccount(IBDatabase.Params.user))
+            return false;
+        // Another server user may not alter the owner's procedures: the
+        // program works on with the older bodies until a SYSDBA start.
+        startup::LogError(*error);
+        return true;
+    };
     TableRightsRoutine = [this](QString *error) {
+        if (!schema::IsSchemaOwnerAccount(IBDatabase.Params.user))
+            return true;
         return schema::GrantTableRights(IBDatabase.Attachment(), IBTransaction.Handle(),
                                         QStringLiteral("SYSDBA"), error);
     };
     return TBaseDM::Startup();
+}
+
+void Tdm::AdjustCounters()
+{
+    TMasterDataDM::AdjustCounters();
+    AdjustCountersForTables(*this);
+    IBTransaction.CommitRetaining();
+}
+
+void Tdm::ClearData()
+{
+    ClearTdmData(*this);
 }

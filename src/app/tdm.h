@@ -20,9 +20,17 @@ public:
     // The shutdown of the data module, then the fonts are removed.
     ~Tdm() override;
 
-    // Sets TargetDatabaseVersion, registers RunSchemaUpdates and
-    // GrantTableRights, then runs the base sequence.
+    // Sets TargetDatabaseVersion, registers RunSchemaUpdates,
+    // RunCurrentScripts and GrantTableRights, then runs the base sequence.
+    // On the connection of a server user other than SYSDBA the grants are
+    // left out and procedure bodies it may not replace are left as they are.
     bool Startup() override;
+
+    // The base part (counter 7), then every counter of the program's tables
+    // raised above its keys (CounterMap), then commit-retaining.
+    void AdjustCounters() override;
+    // Empties the program's data tables (ClearTdmData) in one unit.
+    void ClearData() override;
 
     TFontInstaller &Fonts() { return FFonts; }
 

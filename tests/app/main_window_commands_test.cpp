@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/main_form.h"
 #include "app/main_lists.h"
+#include "app/tdm_counters.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/lists/list_form.h"
 #include "framework/text/abort.h"
@@ -27,6 +28,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <map>
 
 using namespace apptest;
 
@@ -314,6 +317,95 @@ TEST_F(MainWindowCommands, MaintenanceItemsNeedAnAdministratorOrElevation)
     main.miResetPass->trigger();
     EXPECT_NE(dm.QueryValue(QStringLiteral("select PASS from USERS where USER_TYPE = 0")).toString(),
               QStringLiteral("secret"));
+}
+
+TEST_F(MainWindowCommands, EmptyDatabaseAnsweredYesEmptiesTheListedTablesAndKeepsTheRest)
+{
+    dm.ExecSQL(QStringLiteral("insert into CITIES (ID, COUNTRY_ID, NAME) values (900, 1, 'Варна')"));
+    dm.ExecSQL(QStringLiteral("insert into USER_RIGHTS (USER_ID, ITEM_ID, IS_ALLOWED) values (1, 34, 1)"));
+    for (int key : {20, 21, 1500})
+        dm.SetConfigValueById(key, QStringLiteral("value"));
+    dm.ProcessIdle();
+    const auto snapshot = [this](const QString &sql) { return Value(database(), sql).value_or(QString()); };
+    const QString counters = QStringLiteral("select list(ID || '=' || VAL) from (select ID, VAL from COUNTERS order by ID)");
+    const QString kept[] = {QStringLiteral("select count(*) from USERS"), QStringLiteral("select count(*) from USER_RIGHTS"),
+                            QStringLiteral("select count(*) from USER_RIGHT_ITEMS"), QStringLiteral("select count(*) from HOLIDAYS"),
+                            QStringLiteral("select count(*) from REPORT_CLAUSES"), counters,
+                            QStringLiteral("select count(*) from APP_CONFIG_KEYS")};
+    std::map<QString, QString> before;
+    for (const QString &sql : kept)
+        before[sql] = snapshot(sql);
+    ASSERT_NE(before[QStringLiteral("select count(*) from USER_RIGHTS")], QStringLiteral("0"));
+
+    TfrmMain &main = Main();
+    dm.IsAdmin = true;
+    messages.Answer(mrYes);
+    const int told = messages.Count();
+    main.miEmptyDB->trigger();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(messages.Count(), told + 1) << messages.Last().Text.toStdString();  // the question, no error
+    EXPECT_EQ(messages.Last().Text, TBaseMainForm::EmptyDatabaseQuestion());
+    for (const QString &table : ClearDataTables()) {
+        if (table != QLatin1String("APP_CONFIG")) {
+            EXPECT_EQ(snapshot(QStringLiteral("select count(*) from ") + table), QStringLiteral("0")) << table.toStdString();
+        }
+    }
+    EXPECT_EQ(snapshot(QStringLiteral("select list(KEY_ID) from (select KEY_ID from APP_CONFIG order by KEY_ID)")),
+              QStringLiteral("1,20,21,101"));
+    for (const QString &sql : kept)
+        EXPECT_EQ(snapshot(sql), before[sql]) << sql.toStdString();
+    EXPECT_TRUE(dm.qCities.Active());
+    EXPECT_EQ(dm.qCities.RecordCount(), 0);
+}
+
+// The exit closes the open windows through their own close: a row being
+// typed in a list is stored, and a row that cannot be stored keeps the
+// program running with the list in front and the row in edit.
+TEST_F(MainWindowCommands, ExitStoresTheRowBeingTypedOrStaysOpenWhenItCannot)
+{
+    dm.ExecSQL(QStringLiteral("insert into CITIES (ID, COUNTRY_ID, NAME, POST_CODE) values (1, 1, 'София', '1000')"));
+    dm.ProcessIdle();
+    dm.RefreshDataSet(dm.qCities);
+    TfrmMain &main = Main();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QPointer<TfrmList> list(CreateDatasetList(&main, &dm.qCities, QStringLiteral("Градове"), QStringLiteral("frmCities")));
+    list->ShowModeless();
+    QPointer<TTestWindow> other(main.CreateChildForm<TTestWindow>());
+    other->ShowModeless();
+    ASSERT_TRUE(dm.qCities.Locate(QStringLiteral("ID"), 1));
+
+    // A row that cannot be stored: the required name emptied.
+    dm.qCities.Edit();
+    dm.qCities.FieldByName(QStringLiteral("POST_CODE")).SetValue(QStringLiteral("1700"));
+    dm.qCities.FieldByName(QStringLiteral("NAME")).Clear();
+    const int before = messages.Count();
+    messages.Answer(mrYes);
+    main.close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.Count(), before + 2);  // the question, then the one error
+    EXPECT_EQ(messages.Messages()[before].Text, TBaseMainForm::CloseQuestion());
+    EXPECT_EQ(messages.Last().Type, mtError);
+    EXPECT_TRUE(main.isVisible());
+    ASSERT_FALSE(list.isNull());
+    EXPECT_TRUE(list->isVisible());
+    FreeDeferred();
+    EXPECT_TRUE(other.isNull());  // closed before the list refused, and stays closed
+    EXPECT_TRUE(dm.qCities.IsEditing());
+    EXPECT_EQ(dm.qCities.FieldByName(QStringLiteral("POST_CODE")).AsString(), QStringLiteral("1700"));
+    EXPECT_TRUE(dm.qCities.FieldByName(QStringLiteral("NAME")).IsNull());
+
+    // Mended, the exit stores it and ends.
+    dm.qCities.FieldByName(QStringLiteral("NAME")).SetValue(QStringLiteral("София-град"));
+    main.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.Count(), before + 3);
+    EXPECT_FALSE(main.isVisible());
+    FreeDeferred();
+    EXPECT_TRUE(list.isNull());
+    EXPECT_EQ(Value(database(), QStringLiteral("select NAME || '/' || POST_CODE from CITIES where ID = 1")),
+              QStringLiteral("София-град/1700"));
 }
 
 TEST_F(MainWindowCommands, PickFromDatasetListAnswersThePickedKeyAndLeavesNothingBehind)

@@ -2,7 +2,9 @@
 
 #include "app/shared_ops.h"
 
+#include "db/db_error.h"
 #include "db/db_value.h"
+#include "db/transaction.h"
 #include "framework/data/basedm.h"
 #include "framework/data/dataset.h"
 #include "framework/text/win1251.h"
@@ -13,8 +15,10 @@
 #include <QDate>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -195,6 +199,95 @@ TEST_F(SharedOpsTest, RememberRecentKeepsTheNewestAndCommits)
               2);
     EXPECT_EQ(tdb.value("select first 1 MRU_VAL from MRU_ITEMS where MRU_ID = 1 order by ID desc").toString(),
               "Пловдив");
+}
+
+// Two stations (two data modules on one file) record texts while one of them
+// is in the middle of a save: neither refuses the other, and nothing of the
+// saving station's unit is held by the text it recorded.
+TEST_F(SharedOpsTest, RecentTextsOfTwoStationsNeverBlockEachOther)
+{
+    TBaseDM other;
+    other.IBDatabase.Params = tdb.params();
+    other.ConnectPauseMs = 0;
+    ASSERT_TRUE(other.Connect());
+    {
+        TUnitOfWork save(dm.IBTransaction);
+        dm.ExecSQL(QStringLiteral("update CITIES set NAME = NAME where ID = 1"));
+        RememberRecent(dm, 1, "София", 5);
+        EXPECT_NO_THROW(RememberRecent(other, 1, "София", 5));
+        EXPECT_NO_THROW(RememberRecent(other, 2, "Пловдив", 5));
+        // The saving station's unit is still whole and can go on.
+        EXPECT_EQ(dm.ExecSQL(QStringLiteral("update CITIES set NAME = NAME where ID = 2")), 1);
+        save.Rollback();
+    }
+    other.Disconnect();
+    EXPECT_EQ(tdb.value("select count(*) from MRU_ITEMS where MRU_ID = 1 and MRU_VAL = 'София'").toInt(), 1);
+    EXPECT_EQ(tdb.value("select count(*) from MRU_ITEMS where MRU_ID = 1").toInt(), 1);
+    EXPECT_EQ(tdb.value("select list(MRU_VAL) from MRU_ITEMS where MRU_ID = 2").toString(), "Пловдив");
+}
+
+// Another station in the middle of recording holds the counter's row: the
+// text waits for it a little; a row held for good fails that one statement
+// only, and the caller's unit goes on.
+TEST_F(SharedOpsTest, RecentTextWaitsBrieflyForAnotherStationAndNeverSpoilsTheCallersUnit)
+{
+    auto other = tdb.newAttachment();
+    {
+        db::Transaction holder(*other);
+        other->executeImmediate(holder, QStringLiteral("update COUNTERS set VAL = VAL where ID = 29"));
+        TUnitOfWork save(dm.IBTransaction);
+        dm.ExecSQL(QStringLiteral("update CITIES set POST_CODE = '1700' where ID = 1"));
+        try {
+            RememberRecent(dm, 1, "София", 5);
+            ADD_FAILURE() << "recorded through a row another station holds";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.isLockConflict() || e.isUpdateConflict()) << e.what();
+        }
+        save.Commit();
+        holder.rollback();
+    }
+    EXPECT_EQ(tdb.value("select POST_CODE from CITIES where ID = 1").toString(), "1700");
+    EXPECT_EQ(tdb.value("select count(*) from MRU_ITEMS").toInt(), 0);
+
+    db::Transaction holder(*other);
+    other->executeImmediate(holder, QStringLiteral("update COUNTERS set VAL = VAL where ID = 29"));
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        holder.rollback();
+    });
+    EXPECT_NO_THROW(RememberRecent(dm, 1, "София", 5));
+    release.join();
+    EXPECT_EQ(tdb.value("select count(*) from MRU_ITEMS where MRU_VAL = 'София'").toInt(), 1);
+}
+
+TEST_F(SharedOpsTest, RecentTextsKeepTheMostRecentUpToTheMaximum)
+{
+    const struct
+    {
+        int maximum;
+        std::vector<const char *> used;
+        QStringList kept;  // newest first
+    } cases[] = {
+        {1, {"a", "b"}, {"b"}},
+        {2, {"a", "b", "c"}, {"c", "b"}},
+        {2, {"a", "b", "a"}, {"a", "b"}},
+        {3, {"a", "b", "c", "d", "b"}, {"b", "d", "c"}},
+        {3, {"a", "", "  "}, {"a"}},
+    };
+    int list = 10;
+    for (const auto &c : cases) {
+        ++list;
+        for (const char *text : c.used)
+            RememberRecent(dm, list, QString::fromUtf8(text), c.maximum);
+        QStringList kept;
+        TDataSet q;
+        q.SetTransaction(&dm.IBTransaction);
+        q.SetSelectSQL(QStringLiteral("select MRU_VAL from MRU_ITEMS where MRU_ID = %1 order by ID desc").arg(list));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            kept << q.FieldByName("MRU_VAL").AsString();
+        EXPECT_EQ(kept, c.kept) << "maximum " << c.maximum;
+    }
 }
 
 TEST_F(SharedOpsTest, DueDate)

@@ -2,6 +2,8 @@
 
 #include "app_fixture.h"
 
+#include "app/schema/schema_scripts.h"
+#include "db/script.h"
 #include "framework/data/startup.h"
 
 #include <QDir>
@@ -18,6 +20,15 @@ QByteArray Contents(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The body of UPDATE_MRU_ITEMS that older databases hold (the base schema's).
+QString OlderRecentTextsProcedure()
+{
+    for (const db::ScriptStatement &st : db::splitScript(schema::ScriptText(QStringLiteral("base/03_procedures.sql"))))
+        if (st.text.contains(QStringLiteral("PROCEDURE UPDATE_MRU_ITEMS")))
+            return st.text;
+    return QString();
 }
 
 void WriteFile(const QString &path, const QByteArray &bytes)
@@ -144,6 +155,15 @@ TEST_P(StartupVersion, StoredVersionDecidesTheUpdateAndRightsAreGrantedAlways)
     // SYSDBA its five rights on every table again.
     Exec(database(), QStringLiteral("drop procedure GET_DEAL_INVOICE_INFO"));
     Exec(database(), QStringLiteral("revoke all on COUNTRIES from SYSDBA"));
+    // A procedure body of an older program, which every database at the
+    // program's version has replaced at the start.
+    const QString olderBody = OlderRecentTextsProcedure();
+    ASSERT_FALSE(olderBody.isEmpty());
+    Exec(database(), olderBody);
+    const QString recentTextsOwnUnit = QStringLiteral(
+        "select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'UPDATE_MRU_ITEMS'"
+        " and RDB$PROCEDURE_SOURCE containing 'IN AUTONOMOUS TRANSACTION'");
+    ASSERT_EQ(Value(database(), recentTextsOwnUnit), QStringLiteral("0"));
 
     {
         Tdm dm;
@@ -165,6 +185,8 @@ TEST_P(StartupVersion, StoredVersionDecidesTheUpdateAndRightsAreGrantedAlways)
     EXPECT_EQ(Value(database(), QStringLiteral("select count(*) from RDB$PROCEDURES "
                                                "where RDB$PROCEDURE_NAME = 'GET_DEAL_INVOICE_INFO'")),
               c.updates ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(Value(database(), recentTextsOwnUnit),
+              c.after == QStringLiteral("30079") ? QStringLiteral("1") : QStringLiteral("0"));
     EXPECT_EQ(Value(database(), QStringLiteral("select count(distinct RDB$PRIVILEGE) from RDB$USER_PRIVILEGES "
                                                "where RDB$RELATION_NAME = 'COUNTRIES' and RDB$USER = 'SYSDBA'")),
               QStringLiteral("5"));

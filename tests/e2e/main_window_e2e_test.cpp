@@ -53,4 +53,35 @@ TEST(MainWindowE2E, AdministratorLogsInAndSeesTheToolbar)
     EXPECT_EQ(p.waitForExit(), std::optional<int>(0)) << p.standardError().toStdString();
 }
 
+// A database whose keys were raised behind the counters' backs (an import,
+// a restore from another installation): the start raises every counter above
+// its keys, so the next city and clause take free keys.
+TEST(MainWindowE2E, StartRaisesTheCountersAboveKeysWrittenBehindTheirBacks)
+{
+    XServer x;
+    ASSERT_TRUE(x.isRunning()) << x.startError().toStdString();
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid()) << folder.error().toStdString();
+    Exec(folder.database(), QStringLiteral("update APP_CONFIG set KEY_VALUE = '0' where KEY_ID = "
+                                           "(select KEY_ID from APP_CONFIG_KEYS where NAME = 'AUTH_MODE')"));
+    Exec(folder.database(), QStringLiteral("insert into CITIES (ID, COUNTRY_ID, NAME) values (900, 1, 'Варна')"));
+    Exec(folder.database(), QStringLiteral("insert into REPORT_CLAUSES (ID) values (700)"));
+    Exec(folder.database(), QStringLiteral("update COUNTERS set VAL = 1 where ID in (9, 200)"));
+
+    Program p(folder, x);
+    ASSERT_TRUE(p.start());
+    const unsigned long w = x.waitForWindow(QStringLiteral("ИС Карвонел 4"));
+    ASSERT_NE(w, 0u) << p.standardError().toStdString();
+    ASSERT_TRUE(x.closeWindow(w));
+    const unsigned long q = x.waitForWindow(QStringLiteral("Потвърждение"));
+    ASSERT_NE(q, 0u);
+    ASSERT_TRUE(x.sendKeys(q, {QStringLiteral("Return")}));
+    EXPECT_EQ(p.waitForExit(), std::optional<int>(0)) << p.standardError().toStdString();
+
+    EXPECT_EQ(testsupport::Value(folder.database(), QStringLiteral("select VAL from COUNTERS where ID = 9")),
+              QStringLiteral("901"));
+    EXPECT_EQ(testsupport::Value(folder.database(), QStringLiteral("select VAL from COUNTERS where ID = 200")),
+              QStringLiteral("701"));
+}
+
 } // namespace

@@ -22,7 +22,11 @@ bool Update(db::Attachment& att, int stored, int target = schema::TargetDatabase
             QString* error = nullptr)
 {
     db::Transaction tr(att);
-    const bool ok = schema::RunSchemaUpdates(att, tr, stored, target, error);
+    // As the start does: the due steps, then what every database at the
+    // program's version carries.
+    bool ok = schema::RunSchemaUpdates(att, tr, stored, target, error);
+    if (ok && target == schema::TargetDatabaseVersion)
+        ok = schema::RunCurrentScripts(att, tr, error);
     if (tr.isActive())
         tr.commit();
     return ok;

@@ -84,6 +84,8 @@ void BuildDatabase(const QString& path, const BuildOptions& options)
             QString error;
             if (!RunSchemaUpdates(att, tr, BaseDatabaseVersion, options.version, &error))
                 throw std::runtime_error("schema update failed: " + error.toStdString());
+            if (options.version == TargetDatabaseVersion && !RunCurrentScripts(att, tr, &error))
+                throw std::runtime_error("schema update failed: " + error.toStdString());
         }
         if (options.initialData)
             LoadInitialData(att, tr);

@@ -25,7 +25,8 @@ void LoadInitialData(db::Attachment& att, db::Transaction& tr);
 struct BuildOptions {
     // BaseDatabaseVersion: the base schema only, without key 101. Any other
     // version: the base schema brought there by RunSchemaUpdates, with that
-    // version stored under key 101.
+    // version stored under key 101; TargetDatabaseVersion also carries the
+    // current procedure bodies (RunCurrentScripts).
     int version = TargetDatabaseVersion;
     bool initialData = true;
     // The database's write mode when done. The build itself always runs with

@@ -40,4 +40,10 @@ const QStringList& DataScripts()
     return scripts;
 }
 
+const QStringList& CurrentScripts()
+{
+    static const QStringList scripts = listed(QStringLiteral("current"));
+    return scripts;
+}
+
 }  // namespace schema

@@ -148,6 +148,48 @@ bool RunSchemaUpdates(db::Attachment& att, db::Transaction& tr, int stored, int 
     return true;
 }
 
+bool ScriptIsCurrent(db::Attachment& att, db::Transaction& tr, const QString& script)
+{
+    static const QRegularExpression procedure(
+        QStringLiteral("^(?:\\s*--[^\\n]*\\n)*\\s*CREATE\\s+OR\\s+ALTER\\s+PROCEDURE\\s+([A-Z0-9_$]+)\\b.*?\\bAS\\b(.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const std::vector<db::ScriptStatement> statements = db::splitScript(script);
+    if (statements.empty())
+        return false;
+    for (const db::ScriptStatement& s : statements) {
+        const QRegularExpressionMatch m = procedure.match(s.text);
+        if (!m.hasMatch())
+            return false;
+        db::Statement st(att, tr,
+                         QStringLiteral("select RDB$PROCEDURE_SOURCE from RDB$PROCEDURES"
+                                        " where RDB$PROCEDURE_NAME = :NAME"));
+        st.setParam(QStringLiteral("NAME"), m.captured(1).toUpper());
+        db::Cursor c = st.open();
+        if (!c.fetch() || c.value(0).toString().simplified() != m.captured(2).simplified())
+            return false;
+    }
+    return true;
+}
+
+bool RunCurrentScripts(db::Attachment& att, db::Transaction& tr, QString* error)
+{
+    for (const QString& path : CurrentScripts()) {
+        QString why;
+        try {
+            const QString text = ScriptText(path);
+            if (ScriptIsCurrent(att, tr, text) || RunScript(att, tr, text, &why))
+                continue;
+        } catch (const db::DbError& e) {
+            why = e.message();
+        } catch (const std::exception& e) {
+            why = QString::fromUtf8(e.what());
+        }
+        setError(error, path + QStringLiteral(": ") + why);
+        return false;
+    }
+    return true;
+}
+
 const QStringList& GrantedTables()
 {
     static const QStringList tables = {
@@ -174,6 +216,11 @@ const QStringList& GrantedTables()
         QStringLiteral("USER_RIGHT_ITEMS"),
     };
     return tables;
+}
+
+bool IsSchemaOwnerAccount(const QString& connectionUser)
+{
+    return connectionUser.trimmed().compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0;
 }
 
 bool GrantTableRights(db::Attachment& att, db::Transaction& tr, const QString& user, QString* error)

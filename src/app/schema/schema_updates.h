@@ -67,8 +67,27 @@ bool IsPresent(db::Attachment& att, db::Transaction& tr, const Presence& what);
 bool RunSchemaUpdates(db::Attachment& att, db::Transaction& tr, int stored,
                       int target = TargetDatabaseVersion, QString* error = nullptr);
 
+// Whether the database already holds what the script makes: every statement
+// of it is a "CREATE OR ALTER PROCEDURE" whose procedure exists with the same
+// body (blanks and line breaks aside).
+bool ScriptIsCurrent(db::Attachment& att, db::Transaction& tr, const QString& script);
+
+// The step every database at the program's version receives at every start:
+// each of CurrentScripts() that is not current yet runs (and commits). A
+// database that holds them all is only read, so a user who may not alter
+// procedures starts as well. Stops at the first failing script and returns
+// false with the reason in *error.
+bool RunCurrentScripts(db::Attachment& att, db::Transaction& tr, QString* error = nullptr);
+
 // The 41 tables whose rights are granted at every start, in that order.
 const QStringList& GrantedTables();
+
+// Whether the connection's server user is the schema's owner account,
+// SYSDBA (without regard to case), which grants the table rights and
+// replaces procedure bodies at the start. Another user cannot grant rights
+// it does not own (SYSDBA holds them all anyway, and that user's own rights
+// come from EnsureServerUser) nor alter the owner's procedures.
+bool IsSchemaOwnerAccount(const QString& connectionUser);
 
 // "GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON <table> TO <user>;" for
 // every granted table, in order; stops at the first failure and returns false.

@@ -603,6 +603,20 @@ void TBaseDM::RunInUnit(const std::function<void()> &work, std::vector<TDataSet 
     }
 }
 
+void TBaseDM::RetryOnContention(const std::function<void()> &statement)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            statement();
+            return;
+        } catch (const db::DbError &e) {
+            if (!isContention(e) || attempt >= ContentionAttempts)
+                throw;
+        }
+        contentionPause();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Dates, notices, maintenance
 

@@ -133,6 +133,11 @@ public:
     // How often counters and counter adjustments meet a busy row before the
     // error reaches the caller.
     static constexpr int ContentionAttempts = 20;
+    // Runs one statement's work again after a short random pause while it
+    // meets a lock or update conflict, at most ContentionAttempts times; then
+    // the error reaches the caller. No unit is opened or rolled back: the
+    // server undoes only the failed statement, so the caller's unit goes on.
+    static void RetryOnContention(const std::function<void()> &statement);
 
     // --- Datasets ---
 
@@ -197,6 +202,10 @@ public:
     // success and may give the reason of a failure in *error.
     std::function<bool(int stored, int target, QString *error)> SchemaUpdateRoutine;
     std::function<bool(QString *error)> TableRightsRoutine;
+    // Run at every start after the due updates, unless the database is newer
+    // than the program: what every database at the program's version carries
+    // (procedure bodies). A failure ends the start as a failed update does.
+    std::function<bool(QString *error)> CurrentSchemaRoutine;
     // The start-up's question (Yes and No; true for Yes) and information
     // message; the program shows them in its message dialog. Without a
     // handler the question is answered No and the message goes to stderr.

@@ -201,6 +201,21 @@ bool TBaseDM::Startup()
         AdjustCounters();
         SetConfigValueById(startup::VersionKeyId, QString::number(TargetDatabaseVersion));
     }
+    if (CurrentSchemaRoutine && stored <= TargetDatabaseVersion) {
+        QString error;
+        bool ok = false;
+        try {
+            ok = CurrentSchemaRoutine(&error);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!ok) {
+            LogError(error);
+            ShowErrorBox(startup::UpdateFailedCaption, startup::UpdateFailedText());
+            return false;
+        }
+        IBTransaction.CommitRetaining();
+    }
 
     // 11. The table rights, at every start.
     if (TableRightsRoutine) {

@@ -1,5 +1,6 @@
 #include "framework/data/users.h"
 
+#include "db/db_value.h"
 #include "framework/data/basedm.h"
 #include "framework/data/dataset.h"
 #include "framework/data/users_password.h"
@@ -117,12 +118,17 @@ void SetupUsersDataSet(TDataSet &q, TDBTransaction &transaction)
     q.SetRefreshSQL(QStringLiteral("select * from USERS where ID = :ID"));
     TField &isAdmin = q.AddCalcField(QStringLiteral("IS_ADMIN"), TFieldType::String, 5);
     isAdmin.DisplayLabel = QStringLiteral("Адм/Потр");
-    q.OnCalcFields = [](TDataSet &ds) {
-        ds.FieldByName(QStringLiteral("IS_ADMIN"))
-            .SetValue(ds.FieldByName(QStringLiteral("USER_TYPE")).AsInteger() == UserTypeAdmin
-                          ? QStringLiteral("А")
-                          : QStringLiteral("п"));
-    };
+    q.OnCalcFields = CalcUserFields;
+}
+
+QString UserTypeText(const QVariant &userType)
+{
+    return !db::isNull(userType) && userType.toInt() == UserTypeAdmin ? QStringLiteral("А") : QStringLiteral("п");
+}
+
+void CalcUserFields(TDataSet &q)
+{
+    q.FieldByName(QStringLiteral("IS_ADMIN")).SetValue(UserTypeText(q.FieldByName(QStringLiteral("USER_TYPE")).Value()));
 }
 
 TUserCheck CheckUserValues(TBaseDM &dm, const TUserEditValues &values, int key)

@@ -13,6 +13,7 @@
 // candidate rows, selected with bound parameters.
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <stdexcept>
@@ -132,6 +133,11 @@ struct TUserPrompts {
 // calculated field IS_ADMIN ("Адм/Потр", 5 characters): "А" for type 1,
 // "п" otherwise. q must be closed.
 void SetupUsersDataSet(TDataSet &q, TDBTransaction &transaction);
+
+// IS_ADMIN ("Адм/Потр"): "А" for user type 1, otherwise "п".
+QString UserTypeText(const QVariant &userType);
+// The user list's calculated field: IS_ADMIN from USER_TYPE.
+void CalcUserFields(TDataSet &q);
 
 // The values of the user editor as typed.
 struct TUserEditValues {

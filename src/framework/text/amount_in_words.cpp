@@ -2,121 +2,47 @@
 
 #include "framework/text/business_utils.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <stdexcept>
 
 namespace {
-
-// The word tables of one language.
-struct Words
-{
-    const char *units[10];
-    const char *gendered[2][3]; // digit 1, 2 by gender 0 neuter, 1 masculine, 2 feminine
-    const char *groupSingular[4];
-    const char *groupPlural[4];
-    int groupGender[4]; // -1: the caller's gender
-    const char *conjunction;
-    bool english;
-};
-
-const Words kBG = {
-    {"нула", "едно", "две", "три", "четири", "пет", "шест", "седем", "осем", "девет"},
-    {{"едно", "един", "една"}, {"две", "два", "две"}},
-    {"", "хиляда", "милион", "милиард"},
-    {"", "хиляди", "милиона", "милиарда"},
-    {-1, 2, 1, 1},
-    "и ",
-    false,
-};
-
-const Words kEN = {
-    {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"},
-    {{"one", "one", "one"}, {"two", "two", "two"}},
-    {"", "one thousand", "one million", "one billion"},
-    {"", "thousand", "million", "billion"},
-    {-1, 2, 1, 1},
-    "and ",
-    true,
-};
-
-const char *const kTeenPrefixBG[10] = {
-    "", "едина", "двана", "трина", "четирина", "петна", "шестна", "седемна", "осемна", "деветна",
-};
-
-const char *const kTeenEN[10] = {
-    "ten ", "eleven ", "twelve ", "thirteen ", "fourteen ",
-    "fifteen ", "sixteen ", "seventeen ", "eighteen ", "nineteen ",
-};
-
-const char *const kTensEN[6] = {"", "", "twenty ", "thirty ", "fourty ", "fifty "};
 
 QString U(const char *s)
 {
     return QString::fromUtf8(s);
 }
 
-// The words of three digits, hundreds first; placedAnd tells whether the
-// words hold a conjunction of their own.
-QString ThreeDigits(const Words &w, int d1, int d2, int d3, int gender, bool &placedAnd)
-{
-    QString r;
-    placedAnd = false;
+// ---- The currencies ---------------------------------------------------------
 
-    // Hundreds.
-    if (w.english) {
-        if (d1 != 0)
-            r += U(w.units[d1]) + QStringLiteral(" hundred ");
-    } else if (d1 == 1) {
-        r += QStringLiteral("сто ");
-    } else if (d1 == 2 || d1 == 3) {
-        r += U(w.units[d1]) + QStringLiteral("ста ");
-    } else if (d1 >= 4) {
-        r += U(w.units[d1]) + QStringLiteral("стотин ");
-    }
+const CurrencyWords kCurrencies[] = {
+    {"BGN", kWordsMasculine, "лев", "лева", "lev", "leva"},
+    {"EUR", kWordsNeuter, "евро", "евро", "euro", "euro"},
+    {"USD", kWordsMasculine, "щатски долар", "щатски долара", "US dollar", "US dollars"},
+    {"GBP", kWordsFeminine, "британска лира", "британски лири", "pound sterling", "pounds sterling"},
+    {"CHF", kWordsMasculine, "швейцарски франк", "швейцарски франка", "Swiss franc", "Swiss francs"},
+    {"SEK", kWordsFeminine, "шведска крона", "шведски крони", "Swedish krona", "Swedish kronor"},
+    {"NOK", kWordsFeminine, "норвежка крона", "норвежки крони", "Norwegian krone", "Norwegian kroner"},
+    {"DKK", kWordsFeminine, "датска крона", "датски крони", "Danish krone", "Danish kroner"},
+    {"CZK", kWordsFeminine, "чешка крона", "чешки крони", "Czech koruna", "Czech korunas"},
+    {"TRY", kWordsFeminine, "турска лира", "турски лири", "Turkish lira", "Turkish liras"},
+    {"RUB", kWordsFeminine, "руска рубла", "руски рубли", "Russian rouble", "Russian roubles"},
+    {"JPY", kWordsFeminine, "японска йена", "японски йени", "Japanese yen", "Japanese yen"},
+    {"UAH", kWordsFeminine, "украинска гривна", "украински гривни", "Ukrainian hryvnia", "Ukrainian hryvnias"},
+    {"RON", kWordsFeminine, "румънска лея", "румънски леи", "Romanian leu", "Romanian lei"},
+    {"MDL", kWordsFeminine, "молдовска лея", "молдовски леи", "Moldovan leu", "Moldovan lei"},
+    {"PLN", kWordsFeminine, "полска злота", "полски злоти", "Polish zloty", "Polish zlotys"},
+};
 
-    if (d1 != 0 && (d2 == 1 || (d3 == 0 && d2 != 0))) {
-        r += w.english ? QStringLiteral(" ") : U(w.conjunction);
-        placedAnd = true;
-    }
-
-    // Tens; the teens spend the units digit.
-    if (d2 == 1) {
-        if (w.english)
-            r += U(kTeenEN[d3]);
-        else
-            r += U(kTeenPrefixBG[d3]) + QStringLiteral("десет ");
-        return r;
-    }
-    if (w.english) {
-        if (d2 >= 2 && d2 <= 5)
-            r += U(kTensEN[d2]);
-        else if (d2 >= 6)
-            r += U(w.units[d2]) + QStringLiteral("ty ");
-    } else if (d2 == 2) {
-        r += QStringLiteral("двадесет ");
-    } else if (d2 >= 3) {
-        r += U(w.units[d2]) + QStringLiteral("десет ");
-    }
-
-    if (d3 != 0 && (d1 != 0 || d2 != 0)) {
-        r += U(w.conjunction);
-        placedAnd = true;
-    }
-
-    // Units.
-    if (d3 == 1 || d3 == 2)
-        r += U(w.gendered[d3 - 1][gender]) + QLatin1Char(' ');
-    else if (d3 >= 3)
-        r += U(w.units[d3]) + QLatin1Char(' ');
-    return r;
-}
+// ---- Shared -------------------------------------------------------------------
 
 constexpr double kWordsLimit = 1e12;
 
 // The whole part that the words read: a fraction that rounds to 100
 // hundredths (.995 and more) carries, exactly where the fraction of the
 // amount in words counts as zero.
-double WholePart(double x)
+qint64 WholePart(double x)
 {
     if (!std::isfinite(x))
         throw std::out_of_range("Amount in words: the amount is not a number");
@@ -126,78 +52,222 @@ double WholePart(double x)
         whole += 1;
     if (whole >= kWordsLimit)
         throw std::out_of_range("Amount in words: the amount is too large");
-    return whole;
+    return static_cast<qint64>(whole);
 }
 
-QString NumberInWords(const Words &w, int gender, double x)
+void CheckGender(int gender)
 {
-    if (gender < 0 || gender > 2)
+    if (gender < kWordsNeuter || gender > kWordsFeminine)
         throw std::out_of_range("Number in words: gender must be 0, 1 or 2");
-    const QString digits = QString::number(static_cast<qint64>(WholePart(x))).rightJustified(12, QLatin1Char('0'));
+}
 
-    QString result;
-    bool groupGotAnd = false;
+// The four groups of three digits, units first.
+struct Groups
+{
+    int value[4];
+};
+
+Groups SplitGroups(qint64 whole)
+{
+    Groups g{};
     for (int i = 0; i < 4; ++i) {
-        const QString g = digits.mid(9 - 3 * i, 3);
-        const int d1 = g.at(0).digitValue(), d2 = g.at(1).digitValue(), d3 = g.at(2).digitValue();
-        const int groupGender = w.groupGender[i] < 0 ? gender : w.groupGender[i];
-        bool placedAnd = false;
-        QString words = ThreeDigits(w, d1, d2, d3, groupGender, placedAnd);
-        const bool one = g == QLatin1String("001");
-        const bool zero = g == QLatin1String("000");
-        if (one && i >= 1 && (w.english || i == 1))
-            words.clear();
-        if (!zero)
-            words += U(one ? w.groupSingular[i] : w.groupPlural[i]) + QLatin1Char(' ');
-        if (!zero && !placedAnd && !groupGotAnd) {
-            words = U(w.conjunction) + words;
-            groupGotAnd = true;
-        }
-        result = words + result;
+        g.value[i] = static_cast<int>(whole % 1000);
+        whole /= 1000;
+    }
+    return g;
+}
+
+// ---- Bulgarian ---------------------------------------------------------------
+
+const char *const kUnitsBG[10] = {"нула", "едно", "две", "три", "четири", "пет", "шест", "седем", "осем", "девет"};
+const char *const kGenderedBG[2][3] = {{"едно", "един", "една"}, {"две", "два", "две"}};
+const char *const kTeenPrefixBG[10] = {
+    "", "едина", "двана", "трина", "четирина", "петна", "шестна", "седемна", "осемна", "деветна",
+};
+const char *const kGroupSingularBG[4] = {"", "хиляда", "милион", "милиард"};
+const char *const kGroupPluralBG[4] = {"", "хиляди", "милиона", "милиарда"};
+const int kGroupGenderBG[4] = {-1, kWordsFeminine, kWordsMasculine, kWordsMasculine};
+
+// The words of three digits, hundreds first, each word followed by a blank;
+// hasAnd tells whether they hold an "и" of their own.
+QString ThreeDigitsBG(int n, int gender, bool &hasAnd)
+{
+    const int d1 = n / 100, d2 = n / 10 % 10, d3 = n % 10;
+    QString r;
+    hasAnd = false;
+
+    if (d1 == 1)
+        r += QStringLiteral("сто ");
+    else if (d1 == 2 || d1 == 3)
+        r += U(kUnitsBG[d1]) + QStringLiteral("ста ");
+    else if (d1 >= 4)
+        r += U(kUnitsBG[d1]) + QStringLiteral("стотин ");
+
+    if (d1 != 0 && (d2 == 1 || (d3 == 0 && d2 != 0))) {
+        r += QStringLiteral("и ");
+        hasAnd = true;
     }
 
-    const QString lead = U(w.conjunction);
-    if (result.startsWith(lead))
-        result.remove(0, lead.size());
-    while (result.endsWith(QLatin1Char(' ')))
-        result.chop(1);
-    return result;
+    // Tens; the teens spend the units digit.
+    if (d2 == 1)
+        return r + U(kTeenPrefixBG[d3]) + QStringLiteral("десет ");
+    if (d2 == 2)
+        r += QStringLiteral("двадесет ");
+    else if (d2 >= 3)
+        r += U(kUnitsBG[d2]) + QStringLiteral("десет ");
+
+    if (d3 != 0 && (d1 != 0 || d2 != 0)) {
+        r += QStringLiteral("и ");
+        hasAnd = true;
+    }
+
+    if (d3 == 1 || d3 == 2)
+        r += U(kGenderedBG[d3 - 1][gender]) + QLatin1Char(' ');
+    else if (d3 >= 3)
+        r += U(kUnitsBG[d3]) + QLatin1Char(' ');
+    return r;
 }
 
-QString AmountInWords(const Words &w, const QString &currency, const QString &fractionWord,
-                      const QString &conjunction, double x)
+QString WholeInWordsBG(int gender, qint64 whole)
 {
-    QString result = NumberInWords(w, 1, x) + QLatin1Char(' ') + currency;
+    if (whole == 0)
+        return U(kUnitsBG[0]);
+    const Groups g = SplitGroups(whole);
+    QString words[4];
+    bool hasAnd[4] = {};
+    int lowest = -1, highest = -1;
+    for (int i = 0; i < 4; ++i) {
+        if (g.value[i] == 0)
+            continue;
+        if (lowest < 0)
+            lowest = i;
+        highest = i;
+        const int groupGender = kGroupGenderBG[i] < 0 ? gender : kGroupGenderBG[i];
+        // One thousand is "хиляда", not "една хиляда".
+        if (!(i == 1 && g.value[i] == 1))
+            words[i] = ThreeDigitsBG(g.value[i], groupGender, hasAnd[i]);
+        words[i] += U(g.value[i] == 1 ? kGroupSingularBG[i] : kGroupPluralBG[i]);
+    }
+    if (highest > lowest && !hasAnd[lowest])
+        words[lowest] = QStringLiteral("и ") + words[lowest];
+
+    QString result;
+    for (int i = 3; i >= 0; --i)
+        result += words[i] + QLatin1Char(' ');
+    return result.simplified();
+}
+
+// ---- English ---------------------------------------------------------------
+
+const char *const kSmallEN[20] = {
+    "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+    "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen",
+};
+const char *const kTensEN[10] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+const char *const kGroupEN[4] = {"", "thousand", "million", "billion"};
+
+// 1 to 99: "seven", "fifteen", "forty", "twenty-one".
+QString BelowHundredEN(int n)
+{
+    if (n < 20)
+        return QLatin1String(kSmallEN[n]);
+    QString r = QLatin1String(kTensEN[n / 10]);
+    if (n % 10 != 0)
+        r += QLatin1Char('-') + QLatin1String(kSmallEN[n % 10]);
+    return r;
+}
+
+// 1 to 999: "one hundred", "one hundred and five", "two hundred and thirty-four".
+QString ThreeDigitsEN(int n)
+{
+    if (n < 100)
+        return BelowHundredEN(n);
+    QString r = QLatin1String(kSmallEN[n / 100]) + QLatin1String(" hundred");
+    if (n % 100 != 0)
+        r += QLatin1String(" and ") + BelowHundredEN(n % 100);
+    return r;
+}
+
+QString WholeInWordsEN(qint64 whole)
+{
+    if (whole == 0)
+        return QLatin1String(kSmallEN[0]);
+    const Groups g = SplitGroups(whole);
+    QStringList parts;
+    for (int i = 3; i >= 0; --i) {
+        if (g.value[i] == 0)
+            continue;
+        QString words = ThreeDigitsEN(g.value[i]);
+        if (i > 0)
+            words += QLatin1Char(' ') + QLatin1String(kGroupEN[i]);
+        // A last group under one hundred after a higher one: "one thousand and five".
+        else if (!parts.isEmpty() && g.value[0] < 100)
+            words = QLatin1String("and ") + words;
+        parts << words;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// ---- Amounts ---------------------------------------------------------------
+
+enum class Language { BG, EN };
+
+QString AmountInWords(Language lang, const QString &currencyCode, const QString &currency,
+                      const QString &fractionWord, const QString &conjunction, double x)
+{
+    const qint64 whole = WholePart(x);
+    const CurrencyWords *cw = FindCurrencyWords(currencyCode);
+    const int gender = cw ? cw->gender : kWordsMasculine;
+    QString currencyWord = currency;
+    if (cw) {
+        if (lang == Language::BG)
+            currencyWord = U(whole == 1 ? cw->singularBG : cw->pluralBG);
+        else
+            currencyWord = U(whole == 1 ? cw->singularEN : cw->pluralEN);
+    }
+
+    QStringList parts;
+    parts << (lang == Language::BG ? WholeInWordsBG(gender, whole) : WholeInWordsEN(whole)) << currencyWord;
     // Frac keeps the sign of x; the hundredths round half to even.
     int hundredths = static_cast<int>(std::nearbyint((x - std::trunc(x)) * 100.0));
     if (hundredths == 100)
         hundredths = 0;
     if (hundredths > 0)
-        result += QLatin1Char(' ') + conjunction + QLatin1Char(' ') + IntToStrPad(hundredths, 2, QLatin1Char('0'))
-                  + QLatin1Char(' ') + fractionWord;
-    return result;
+        parts << conjunction << IntToStrPad(hundredths, 2, QLatin1Char('0')) << fractionWord;
+    return parts.join(QLatin1Char(' ')).simplified();
 }
 
 } // namespace
 
+const CurrencyWords *FindCurrencyWords(const QString &code)
+{
+    const QString c = code.trimmed().toUpper();
+    for (const CurrencyWords &w : kCurrencies)
+        if (c == QLatin1String(w.code))
+            return &w;
+    return nullptr;
+}
+
 QString NumberInWordsBG(int gender, double x)
 {
-    return NumberInWords(kBG, gender, x);
+    CheckGender(gender);
+    return WholeInWordsBG(gender, WholePart(x));
 }
 
 QString NumberInWordsEN(int gender, double x)
 {
-    return NumberInWords(kEN, gender, x);
+    CheckGender(gender);
+    return WholeInWordsEN(WholePart(x));
 }
 
-QString AmountInWordsBG(const QString &currency, const QString &fractionWord,
-                        const QString &conjunction, double x)
+QString AmountInWordsBG(const QString &currencyCode, const QString &currency,
+                        const QString &fractionWord, const QString &conjunction, double x)
 {
-    return AmountInWords(kBG, currency, fractionWord, conjunction, x);
+    return AmountInWords(Language::BG, currencyCode, currency, fractionWord, conjunction, x);
 }
 
-QString AmountInWordsEN(const QString &currency, const QString &fractionWord,
-                        const QString &conjunction, double x)
+QString AmountInWordsEN(const QString &currencyCode, const QString &currency,
+                        const QString &fractionWord, const QString &conjunction, double x)
 {
-    return AmountInWords(kEN, currency, fractionWord, conjunction, x);
+    return AmountInWords(Language::EN, currencyCode, currency, fractionWord, conjunction, x);
 }

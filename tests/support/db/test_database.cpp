@@ -84,6 +84,10 @@ QByteArray templateKey(int version, TestDatabase::Content content)
             add(schema::ScriptText(s.path));
         }
     }
+    for (const QString& p : schema::CurrentScripts()) {
+        add(p);
+        add(schema::ScriptText(p));
+    }
     add(QString::fromUtf8(kSampleRows));
     return h.result().toHex().left(16);
 }
