@@ -7,6 +7,8 @@
 #include "masterdata/masterdata_dm.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
@@ -122,6 +124,27 @@ TfrmEditKarvonel::TfrmEditKarvonel(QWidget *owner, TMasterDataDM &dm)
     };
     connect(btnEditTruck, &QToolButton::clicked, this, guarded(&TfrmEditKarvonel::actnEditTruckExecute));
     UpdateTruckButtons();
+    cbType->installEventFilter(this);
+}
+
+TfrmEditKarvonel::~TfrmEditKarvonel()
+{
+    // The carrier dataset outlives the editor: nothing of it reaches a half-gone editor.
+    disconnect(FNationalityConnection);
+    disconnect(FRowConnection);
+}
+
+bool TfrmEditKarvonel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cbType && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->text().trimmed().isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            cbType->isEnabled()) {
+            cbType->showPopup();
+            return false;
+        }
+    }
+    return TfrmPartyEditor::eventFilter(watched, event);
 }
 
 void TfrmEditKarvonel::UpdateTruckButtons()

@@ -25,6 +25,7 @@ class TfrmEditKarvonel : public TfrmPartyEditor
     Q_OBJECT
 public:
     TfrmEditKarvonel(QWidget *owner, TMasterDataDM &dm);
+    ~TfrmEditKarvonel() override;
 
     // The type of the truck row whose type was chosen.
     TDataSet qTruckType;
@@ -48,6 +49,8 @@ public:
 
 protected:
     void FirstShow() override;
+    // The kind of business drops its list down as soon as a key is typed in it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void UpdateTruckButtons();

@@ -19,7 +19,9 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QAbstractItemView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -375,6 +377,11 @@ TEST_F(KarvonelEditorTest, ACancelledNewCarrierLeavesNoTruckOrDestination)
     ASSERT_EQ(messages.Count(), 0) << messages.Texts().join("|").toStdString();
     EXPECT_EQ(rows("KARVONEL_TRUCKS", "KARVONEL_ID"), 1);
     EXPECT_EQ(rows("KARVONEL_DESTINATIONS", "KARVONEL_ID"), 1);
+    // The kind of business drops down as soon as a key is typed in it.
+    EXPECT_EQ(editor->cbType->objectName(), "cbKarvonelType");
+    QTest::keyClick(editor->cbType, Qt::Key_P, Qt::NoModifier);
+    EXPECT_TRUE(editor->cbType->view()->isVisible());
+    editor->cbType->hidePopup();
     // The validation's nationality message is the carrier's too.
     editor->eName->setText("Нов превозвач");
     emit editor->eName->textEdited(editor->eName->text());
