@@ -321,13 +321,29 @@ TEST_F(KarvonelEditorTest, ANewTruckTakesItsTypesSizesAStoredOneKeepsItsOwn)
     EXPECT_FALSE(editor->PostDetailRow(kdTrucks));
     EXPECT_EQ(messages.Last().Text, "Полето \"Тип\" трябва да бъдe попълнено!");
     EXPECT_TRUE(trucks.IsEditing());
-    // So is a count that is not a number.
-    EXPECT_ANY_THROW(trucks.FieldByName("TRUCK_COUNT").SetText("2,45"));
-    try {
-        trucks.FieldByName("TRUCK_COUNT").SetText("2,45");
-    } catch (const std::exception &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), "Невалидна стойност \"2,45\" за полето \"Бр.\"!");
-    }
+    // So is a count that is not a number: the message names the column and
+    // the cell opens again with the typed text.
+    trucks.FieldByName("TRUCK_COUNT").Clear();
+    QApplication::setActiveWindow(editor);
+    TDataGrid *grid = editor->grdTrucks;
+    grid->setFocus();
+    const QModelIndex cell = grid->model()->index(grid->CurrentDataSetRow(), grid->FindColumn("TRUCK_COUNT"));
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto *edit = grid->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(edit);
+    edit->setText("2,45");
+    QTest::keyClick(edit, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(messages.Last().Text, "Невалидна стойност \"2,45\" за полето \"Бр.\"!");
+    QLineEdit *again = nullptr;
+    for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            again = e;
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(), "2,45");
+    EXPECT_TRUE(trucks.FieldByName("TRUCK_COUNT").IsNull());
     EXPECT_EQ(rows("KARVONEL_TRUCKS", "KARVONEL_ID"), 1);
 }
 
