@@ -10,6 +10,7 @@
 #include "masterdata/clients_form.h"
 #include "masterdata/doc_clauses_form.h"
 #include "masterdata/douanes_form.h"
+#include "masterdata/karvonels_form.h"
 #include "masterdata/reference_lists.h"
 #include "masterdata/truck_types_form.h"
 #include "app/shared_ops.h"
@@ -138,6 +139,8 @@ void TfrmMain::BuildCommands()
     actnClients->setProperty(AvailableProperty, true);
     actnKarvonel = Command(QStringLiteral("actnKarvonel"), QStringLiteral("Превозвачи"), 16, false,
                            MainIcon(QStringLiteral("globe"), QStyle::SP_DriveNetIcon));
+    connect(actnKarvonel, &QAction::triggered, this, [this] { actnKarvonelExecute(); });
+    actnKarvonel->setProperty(AvailableProperty, true);
     actnWares = Command(QStringLiteral("actnWares"), QStringLiteral("Товари"), 17);
     actnTrucks = Command(QStringLiteral("actnTrucks"), QStringLiteral("Превоз"), 18);
     actnRFQ = Command(QStringLiteral("actnRFQ"), QStringLiteral("Заявки"), 19, false,
@@ -431,6 +434,17 @@ void TfrmMain::actnClientsExecute()
     RunCommand([this] {
         OpenSingle(RightItem(actnClients), QStringLiteral("frmClients"), [this]() -> QWidget * {
             auto *list = CreateChildForm<TfrmClients>(*FDm);
+            list->ReadPickerRequest();
+            return list;
+        });
+    });
+}
+
+void TfrmMain::actnKarvonelExecute()
+{
+    RunCommand([this] {
+        OpenSingle(RightItem(actnKarvonel), QStringLiteral("frmKarvonels"), [this]() -> QWidget * {
+            auto *list = CreateChildForm<TfrmKarvonels>(*FDm);
             list->ReadPickerRequest();
             return list;
         });

@@ -74,6 +74,7 @@ public:
     void actnTruckTypesExecute();
     void actnDouanesExecute();
     void actnClientsExecute();
+    void actnKarvonelExecute();
     void actnSettingsExecute() override;
     void actnDocClausesExecute() override;
     void actnInvoicesExecute();

@@ -100,24 +100,8 @@ void TfrmEditClient::ActivityCountryChanged()
 bool PickClient(TfrmBaseForm *owner, TMasterDataDM &dm, const QString &caption, QVariant &key,
                 const std::function<bool(TfrmClients *)> &exec)
 {
-    PutGlobalValue(QStringLiteral("CLIENTS::SHOWCMD"), QStringLiteral("POS"));
-    PutGlobalValue(QStringLiteral("CLIENTS::KEY"), key);
-    PutGlobalValue(QStringLiteral("CLIENTS::RETURN_SELECTION"), QStringLiteral("1"));
-    QVariant picked;
-    {
-        std::unique_ptr<TfrmClients> list(owner->CreateChildForm<TfrmClients>(dm));
-        list->setWindowTitle(caption);
-        list->BaseCaption = caption;
-        list->KeyField = QStringLiteral("ID");
-        if (exec)
-            exec(list.get());
-        else
-            list->exec();
-        picked = TakeGlobalValue(QStringLiteral("CLIENTS::SELECTION"), QStringLiteral("-EMPTY-"));
-    }
-    DropGlobalValues(QStringLiteral("CLIENTS"));
-    if (picked.typeId() == QMetaType::QString && picked.toString() == QLatin1String("-EMPTY-"))
-        return false;
-    key = picked;
-    return true;
+    return PickParty(
+        ClientRegister(dm).ListName, [&]() -> TfrmPartyList * { return owner->CreateChildForm<TfrmClients>(dm); },
+        caption, key, exec ? [&](TfrmPartyList *list) { return exec(static_cast<TfrmClients *>(list)); }
+                           : std::function<bool(TfrmPartyList *)>());
 }

@@ -293,17 +293,39 @@ void TMasterDataDM::SetupFields()
     for (const char *f : {"ID", "COUNTRY_ID", "CITY_ID"})
         hide(qDouanes, f);
     SetupClientFields();
+    SetupKarvonelFields();
 }
+
+namespace {
+
+struct TFieldLook
+{
+    const char *field, *caption;
+    int width;
+    bool visible;
+};
+
+// Captions, widths and visibility of a partner dataset's fields; NAME required.
+template <size_t N>
+void SetupPartyFields(TDataSet &q, const TFieldLook (&fields)[N])
+{
+    for (const auto &f : fields) {
+        TField *field = q.FindField(QString::fromLatin1(f.field));
+        if (!field)
+            continue;
+        field->DisplayLabel = QString::fromUtf8(f.caption);
+        field->Visible = f.visible;
+        if (f.width > 0)
+            field->DisplayWidth = f.width;
+    }
+    require(q, "NAME");
+}
+
+}  // namespace
 
 void TMasterDataDM::SetupClientFields()
 {
-    TDataSet &q = qClients;
-    const struct
-    {
-        const char *field, *caption;
-        int width;
-        bool visible;
-    } fields[] = {
+    static const TFieldLook fields[] = {
         {"NAME", "Име / Фирма", 40, true},       {"CTRY_CODE", "ZIP", 0, true},
         {"CTRY_NAME", "Държава", 0, true},       {"CTY_PCODE", "Пощ. код", 0, true},
         {"CTY_NAME", "Град", 0, true},           {"CREL1", "Релация 1", 0, true},
@@ -321,16 +343,30 @@ void TMasterDataDM::SetupClientFields()
         {"CTRY_REL3", "CTRY_REL3", 0, false},    {"CONTACT_PERSON", "CONTACT_PERSON", 0, false},
         {"ID", "ID", 0, false},
     };
-    for (const auto &f : fields) {
-        TField *field = q.FindField(QString::fromLatin1(f.field));
-        if (!field)
-            continue;
-        field->DisplayLabel = QString::fromUtf8(f.caption);
-        field->Visible = f.visible;
-        if (f.width > 0)
-            field->DisplayWidth = f.width;
-    }
-    require(q, "NAME");
+    SetupPartyFields(qClients, fields);
+}
+
+void TMasterDataDM::SetupKarvonelFields()
+{
+    static const TFieldLook fields[] = {
+        {"NAME", "Име / Фирма", 40, true},       {"CTRY_CODE", "ZIP", 0, true},
+        {"CTRY_NAME", "Държава", 0, true},       {"CTY_PCODE", "Пощ. код", 0, true},
+        {"CTY_NAME", "Град/село", 0, true},      {"CREL1", "Релация 1", 0, true},
+        {"CREL2", "Релация 2", 0, true},         {"CREL3", "Релация 3", 0, true},
+        {"EQUIPMENT", "Оборудване", 80, true},   {"BILLING_ADDRESS", "Данъчен адрес", 0, true},
+        {"CONTACT1", "тел.", 0, true},           {"CONTACT2", "факс", 0, true},
+        {"CONTACT3", "email", 0, true},
+        {"NOTES", "Бележки", 2000, false},       {"IDENT_NUM", "ИН/ЕГН", 0, false},
+        {"IDENT_NUM_LAW", "ИН по ЗДДС", 0, false}, {"ADDRESS", "Адрес", 0, false},
+        {"MOL", "МОЛ", 0, false},                {"BGINT_TYPE_D", "Националност", 0, false},
+        // The keys and codes; the editor's messages name the keys.
+        {"COUNTRY", "Държава", 0, false},        {"CITY", "Град", 0, false},
+        {"KARVONEL_BGINT_TYPE", "Националност", 0, false}, {"KARVONEL_TYPE", "Тип дейност", 0, false},
+        {"CTRY_REL1", "CTRY_REL1", 0, false},    {"CTRY_REL2", "CTRY_REL2", 0, false},
+        {"CTRY_REL3", "CTRY_REL3", 0, false},    {"CONTACT_PERSON", "CONTACT_PERSON", 0, false},
+        {"ID", "ID", 0, false},
+    };
+    SetupPartyFields(qKarvonels, fields);
 }
 
 bool TMasterDataDM::OpenLookups()

@@ -118,5 +118,7 @@ private:
     void SetupFields();
     // qClients: the list's captions, widths and visibility; NAME required.
     void SetupClientFields();
+    // qKarvonels likewise.
+    void SetupKarvonelFields();
     void CountriesBeforeDelete(TDataSet &dataSet);
 };

@@ -56,6 +56,9 @@ TGridColumn gridColumn(const TPartyColumn &c, const QFontMetrics &metrics)
         g.ListField = c.ListField;
         g.AutoDropDown = c.AutoDropDown;
     }
+    g.CheckBox = c.CheckBox;
+    g.PickList = c.PickList;
+    g.Visible = c.Visible;
     return g;
 }
 
@@ -105,7 +108,7 @@ TfrmPartyList::TfrmPartyList(QWidget *owner, TMasterDataDM &dm, const TPartyRegi
     InfoSplitter->setStretchFactor(0, 1);
     InfoSplitter->setStretchFactor(1, 0);
     main->insertWidget(at, InfoSplitter, 1);
-    InfoSplitter->setSizes({width() - 260, 260});
+    InfoSplitter->setSizes({width() - reg.InfoPanelWidth, reg.InfoPanelWidth});
 
     if (!reg.TopMemoField.isEmpty()) {
         mmoTopMemo = new QPlainTextEdit;
@@ -121,6 +124,8 @@ TfrmPartyList::TfrmPartyList(QWidget *owner, TMasterDataDM &dm, const TPartyRegi
         ds->setObjectName(QStringLiteral("qList") + d.DataSetName.mid(1));
         ds->SetTransaction(&dm.IBTransaction);
         ds->SetSelectSQL(d.ListSQL);
+        if (d.SetupList)
+            d.SetupList(*ds);
         auto *grid = new TDataGrid;
         grid->setObjectName(QStringLiteral("grd") + d.DataSetName.mid(1));
         grid->SetReadOnly(true);
@@ -414,11 +419,11 @@ void TfrmPartyList::actnEditExecute()
 void TfrmPartyList::LoadPlacement()
 {
     TIBGridForm::LoadPlacement();
-    int width = 260;
+    int width = FReg.InfoPanelWidth;
     if (HasSettings())
-        width = Settings()->ReadInteger(QStringLiteral("InfoPanelWidth"), 260);
+        width = Settings()->ReadInteger(QStringLiteral("InfoPanelWidth"), width);
     if (width <= 0)
-        width = 260;
+        width = FReg.InfoPanelWidth;
     pnlInfo->resize(width, pnlInfo->height());
     const int total = std::max(InfoSplitter->width(), width + 200);
     InfoSplitter->setSizes({total - width, width});
@@ -659,6 +664,8 @@ void TfrmPartyEditor::BuildControls()
     // The required fields' tint.
     for (QWidget *w : std::initializer_list<QWidget *>{eName, cbCountryCode, cbCountry, cbCity, cbNationality})
         Tint(w, FRequiredColor);
+    if (FReg.PostCodeRequired)
+        Tint(cbPostCode, FRequiredColor);
 
     const auto guarded = [this](auto &&f) {
         return [this, f] {
@@ -687,6 +694,8 @@ void TfrmPartyEditor::BuildDetails()
         ds->setObjectName(d.DataSetName);
         ds->SetTransaction(&FDm.IBTransaction);
         ds->SetSelectSQL(d.EditSQL);
+        if (d.SetupEdit)
+            d.SetupEdit(*ds);
         const int detail = i;
         ds->BeforePost = [this, detail](TDataSet &q) {
             const TPartyDetail &d = FReg.Details[detail];
@@ -713,7 +722,8 @@ void TfrmPartyEditor::BuildDetails()
             DetailBeforePost(detail, q);
         };
 
-        auto *page = new QWidget;
+        // A detail of its own place stays with the editor until it is placed.
+        auto *page = d.OwnPlace ? new QWidget(this) : new QWidget;
         page->setObjectName(d.PageName);
         auto *l = new QVBoxLayout(page);
         l->setContentsMargins(2, 2, 2, 2);
@@ -743,7 +753,9 @@ void TfrmPartyEditor::BuildDetails()
         grid->ColumnsChanged();
         l->addLayout(buttons);
         l->addWidget(grid, 1);
-        pcDetails->addTab(page, d.PageCaption);
+        if (!d.OwnPlace)
+            pcDetails->addTab(page, d.PageCaption);
+        FPanels << page;
 
         connect(add, &QToolButton::clicked, this, [this, detail] {
             try {
@@ -824,7 +836,8 @@ void TfrmPartyEditor::AddDetailRow(int detail)
         return;
     ds.Append();
     TDataGrid *g = FGrids.at(detail);
-    pcDetails->setCurrentIndex(detail);
+    if (const int page = pcDetails->indexOf(FPanels.at(detail)); page >= 0)
+        pcDetails->setCurrentIndex(page);
     g->setFocus();
     g->SyncToDataSet();
 }
@@ -860,6 +873,10 @@ void TfrmPartyEditor::FirstShow()
             AssignTableStatements(FDm, d, FReg.Details[i].Table);
         d.ParamByName(FReg.Details[i].EditParam).SetAsInteger(RecordKey);
         d.Open();
+        // Messages about a field name it as its column does ("Размери Д").
+        for (const TPartyColumn &c : FReg.Details[i].EditColumns)
+            if (TField *f = d.FindField(c.Field); f && f->DisplayLabel.isEmpty())
+                f->DisplayLabel = QString(c.Title).replace(QLatin1Char('|'), QLatin1Char(' '));
     }
     pcDetails->setCurrentIndex(std::max(0, PageOf(FReg.FirstPage)));
     FFieldConnection = connect(ds, &TDataSet::fieldChanged, this, [this](TField *field) {
@@ -1106,4 +1123,35 @@ void TfrmPartyEditor::FormNotify(QObject *sender, int action, int kind)
             HandleException(std::current_exception());
         }
     }
+}
+
+// ===========================================================================
+
+bool PickParty(const QString &listName, const std::function<TfrmPartyList *()> &create, const QString &caption,
+               QVariant &key, const std::function<bool(TfrmPartyList *)> &exec)
+{
+    const QString prefix = listName + QStringLiteral("::");
+    PutGlobalValue(prefix + QStringLiteral("SHOWCMD"), QStringLiteral("POS"));
+    PutGlobalValue(prefix + QStringLiteral("KEY"), key);
+    PutGlobalValue(prefix + QStringLiteral("RETURN_SELECTION"), QStringLiteral("1"));
+    QVariant picked;
+    try {
+        std::unique_ptr<TfrmPartyList> list(create());
+        list->setWindowTitle(caption);
+        list->BaseCaption = caption;
+        list->KeyField = QStringLiteral("ID");
+        if (exec)
+            exec(list.get());
+        else
+            list->exec();
+        picked = TakeGlobalValue(prefix + QStringLiteral("SELECTION"), EmptySelection);
+    } catch (...) {
+        DropGlobalValues(listName);
+        throw;
+    }
+    DropGlobalValues(listName);
+    if (isEmptySelection(picked))
+        return false;
+    key = picked;
+    return true;
 }

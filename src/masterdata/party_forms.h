@@ -155,6 +155,9 @@ public:
     TDataGrid *DetailGrid(int detail) const { return FGrids.at(detail); }
     QToolButton *AddButton(int detail) const { return FAddButtons.at(detail); }
     QToolButton *DeleteButton(int detail) const { return FDeleteButtons.at(detail); }
+    // The widget holding a detail's buttons and grid: a page of pcDetails, or
+    // for a detail of its own place, a widget the register's editor places.
+    QWidget *DetailPanel(int detail) const { return FPanels.at(detail); }
     int PageOf(const QString &pageName) const;
 
     // The tint of a required field (the window colour 8 % towards green) and
@@ -210,6 +213,7 @@ private:
     std::vector<std::unique_ptr<TDataSet>> FDetails;
     QList<TDataGrid *> FGrids;
     QList<QToolButton *> FAddButtons, FDeleteButtons;
+    QList<QWidget *> FPanels;
     QGridLayout *FFieldsGrid = nullptr;
     int FOwnRow = 0;
     QColor FRequiredColor;
@@ -218,3 +222,13 @@ private:
     bool FInPost = false;
     QMetaObject::Connection FFieldConnection, FRowConnection;
 };
+
+// ---------------------------------------------------------------------------
+
+// A register's list as a picker: puts "<ListName>::SHOWCMD" "POS", "::KEY" key
+// and "::RETURN_SELECTION" "1", creates the list (create), captions it, shows
+// it modally (exec when given, else exec()) and takes "::SELECTION" with the
+// default "-EMPTY-". Answers whether a partner was picked (key is changed
+// only then). Nothing addressed to the list stays behind.
+bool PickParty(const QString &listName, const std::function<TfrmPartyList *()> &create, const QString &caption,
+               QVariant &key, const std::function<bool(TfrmPartyList *)> &exec = nullptr);

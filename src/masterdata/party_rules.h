@@ -33,6 +33,9 @@ struct TPartyColumn
     QString ListKeyField = QStringLiteral("ID");
     QString ListField = QStringLiteral("NAME");
     bool AutoDropDown = false;  // the cell's list drops down as soon as it is edited
+    bool CheckBox = false;      // checked = 1, unchecked = 0
+    QStringList PickList;       // the cell offers these texts
+    bool Visible = true;        // hidden columns are offered by the column chooser
 };
 
 // One kind of detail rows of a partner.
@@ -49,6 +52,12 @@ struct TPartyDetail
     QString PanelCaption;  // " Дейности" (empty: not in the panel)
     QString PageCaption;   // "Дейности" (empty: not in the editor)
     QString PageName;      // "tsActivities"
+    // Not on a page of the editor's page control: the register's editor
+    // places the detail's grid and buttons (DetailPanel) itself.
+    bool OwnPlace = false;
+    // The register's own fields of the panel's and the editor's dataset
+    // (calculated texts), added before they are opened.
+    std::function<void(TDataSet &)> SetupList, SetupEdit;
     QList<TPartyColumn> ListColumns, EditColumns;
     // Fields set before every post besides the key and the owner, with their
     // values (IS_VAT_ACCOUNT 0); FixedOnlyWhenNull: only where NULL.
@@ -101,10 +110,37 @@ struct TPartyRegister
     QString TopMemoField, TopMemoCaption;
     QList<TPartyDetail> Details;
     QString FirstPage;       // the editor's page shown first
+    bool PostCodeRequired = false;  // the postal-code box is tinted as a required field too
+    int InfoPanelWidth = 260;       // the list's panel until the user moves it
 };
 
 // The client register over the data module's datasets.
 const TPartyRegister &ClientRegister(TMasterDataDM &dm);
+// The carrier register: its details in the order of the list's panel
+// (trucks, destinations, contact data, accounts, contact persons; see
+// KarvonelDetail).
+const TPartyRegister &KarvonelRegister(TMasterDataDM &dm);
+enum KarvonelDetail { kdTrucks = 0, kdDestinations, kdContactInfo, kdAccounts, kdContactPersons };
+
+// --- Carrier trucks ---
+
+// The size of a truck or trailer as the list shows it: "%.fm3 (%.1fx%.1fx%.1f)"
+// (the volume, then width, height and length); empty unless all three are given.
+QString TruckSizeText(const QVariant &width, const QVariant &height, const QVariant &length);
+// The volume of a truck row as the editor shows it, from the truck's and the
+// trailer's dimensions: "%.1fm3 (%.1fm3 + %.1fm3)" with both, "%.1fm3" with
+// the truck only, "(0 + %.1fm3)" with the trailer only, else empty.
+QString TruckVolumeText(const QVariant &width, const QVariant &height, const QVariant &length,
+                        const QVariant &trailerWidth, const QVariant &trailerHeight, const QVariant &trailerLength);
+// The fields a truck type gives a new truck row.
+extern const QStringList TruckTypeDefaultFields;  // PRIMARY_W/H/L, SEC_W/H/L, CEMT, STANDARD
+// Copies into the truck row each of those fields that the type's current
+// row defines (not NULL); the others keep the truck's values.
+void CopyTruckTypeDefaults(TDataSet &truck, TDataSet &truckType);
+// The calculated texts of a truck dataset: the list's PRIMARY_VOL and
+// SEC_VOL (TruckSizeText), the editor's VOLUME (TruckVolumeText).
+void AddTruckSizeFields(TDataSet &trucks);
+void AddTruckVolumeField(TDataSet &trucks);
 
 // The filter of a type tab: its expression, and its caption text in
 // caption. An index without a tab answers tab 0.

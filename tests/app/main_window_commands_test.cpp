@@ -13,6 +13,7 @@
 #include "framework/text/abort.h"
 #include "masterdata/client_data_form.h"
 #include "masterdata/clients_form.h"
+#include "masterdata/karvonels_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -189,7 +190,8 @@ TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder
     TfrmMain &main = Main();
     for (QAction *a : {main.actnRFQ, main.actnDeals, main.actnIntInvoices, main.actnKalendar})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction *a : {main.actnCountries, main.actnClients, main.actnSettings, main.actnInvoices, main.actnNewInvoice})
+    for (QAction *a : {main.actnCountries, main.actnClients, main.actnKarvonel, main.actnSettings, main.actnInvoices,
+                       main.actnNewInvoice})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.
     for (QMenu *menu : {main.mnuClients, main.NomPopupMenu, main.mnuComplete}) {
@@ -254,6 +256,27 @@ TEST_F(MainWindowCommands, ClientsOpenOnceUnderTheirRightAndSettingsOnTheDocumen
 
     main.actnClients->trigger();
     EXPECT_FALSE(SingleInstance(QStringLiteral("frmClients")));
+}
+
+TEST_F(MainWindowCommands, CarriersOpenOnceUnderTheirRight)
+{
+    TfrmMain &main = Main();
+    main.actnKarvonel->trigger();
+    QPointer<QWidget> first = SingleInstance(QStringLiteral("frmKarvonels"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(qobject_cast<TfrmKarvonels *>(first.data()));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Картотека Превозвачи [всички]"));
+    EXPECT_FALSE(first->isModal());
+    main.xbtnTransporters->click();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmKarvonels")), first.data());
+    EXPECT_EQ(main.findChildren<TfrmKarvonels *>().size(), 1);
+    first->close();
+    FreeDeferred();
+    EXPECT_FALSE(first);
+
+    BecomePlainUser();
+    main.actnKarvonel->trigger();
+    EXPECT_FALSE(SingleInstance(QStringLiteral("frmKarvonels")));
 }
 
 TEST_F(MainWindowCommands, MaintenanceMenuShowsOnlyWithShiftAndCtrl)

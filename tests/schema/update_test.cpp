@@ -291,3 +291,39 @@ TEST(SchemaUpdates, StoredVersionIsTheNumberUnderKey101)
     EXPECT_EQ(stored(), 30072);
     EXPECT_EQ(tdb.value("select count(*) from APP_CONFIG where KEY_ID = 101").toInt(), 1);
 }
+
+// The partner lists' panels read details by their owner: every database at
+// the program's version has those indexes, made again when one is missing and
+// left alone when present.
+TEST(SchemaUpdates, TheOwnerIndexesOfPartnerDetailsAreMadeOnce)
+{
+    const char* const indexes[][3] = {
+        {"BANK_ACCOUNTS_IDX1", "BANK_ACCOUNTS", "CLIENT_ID"},
+        {"CLIENT_CONTACTORS_IDX1", "CLIENT_CONTACTORS", "CLIENT_ID"},
+        {"KARVONEL_TRUCKS_IDX1", "KARVONEL_TRUCKS", "KARVONEL_ID"},
+        {"KARVONEL_DESTINATIONS_IDX1", "KARVONEL_DESTINATIONS", "KARVONEL_ID"},
+        {"KARVONEL_CONTACTINFO_IDX1", "KARVONEL_CONTACTINFO", "CONTACT_ID"},
+        {"KARVONEL_ACCOUNTS_IDX1", "KARVONEL_ACCOUNTS", "KARVONEL_ID"},
+        {"KARVONEL_CONTACTORS_IDX1", "KARVONEL_CONTACTORS", "KARVONEL_ID"},
+    };
+    TestDatabase tdb;
+    db::Attachment& att = tdb.attach();
+    const auto check = [&] {
+        for (const auto& i : indexes) {
+            EXPECT_EQ(Value(att, QStringLiteral("select trim(s.RDB$FIELD_NAME) from RDB$INDICES x"
+                                                " join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = x.RDB$INDEX_NAME"
+                                                " where x.RDB$INDEX_NAME = '%1' and x.RDB$RELATION_NAME = '%2'")
+                                   .arg(QString::fromLatin1(i[0]), QString::fromLatin1(i[1])))
+                          .toString(),
+                      QString::fromLatin1(i[2]))
+                << i[0];
+        }
+    };
+    check();
+    tdb.exec("DROP INDEX KARVONEL_TRUCKS_IDX1");
+    QString error;
+    ASSERT_TRUE(Update(att, 30079, schema::TargetDatabaseVersion, &error)) << error.toStdString();
+    check();
+    ASSERT_TRUE(Update(att, 30079, schema::TargetDatabaseVersion, &error)) << error.toStdString();
+    check();
+}

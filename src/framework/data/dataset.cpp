@@ -293,7 +293,8 @@ QVariant TField::Convert(const QVariant &value) const
     if (isNullValue(value))
         return QVariant();
     const auto bad = [&]() -> QVariant {
-        fail(*m_dataSet, Format("\"%s\" is not a valid value for field \"%s\"", value.toString(), m_name));
+        // The user's text and the column as the screens name it.
+        throw EDataSetError(Format("Невалидна стойност \"%s\" за полето \"%s\"!", value.toString(), DisplayName()));
     };
     switch (m_type) {
     case TFieldType::String:

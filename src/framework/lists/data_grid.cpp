@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QTimer>
@@ -788,8 +789,35 @@ void TGridDelegate::setEditorData(QWidget *Editor, const QModelIndex &Index) con
 
 void TGridDelegate::setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const
 {
+
     if (auto *cb = qobject_cast<QComboBox *>(Editor)) {
         Model->setData(Index, cb->currentText(), Qt::EditRole);
+        return;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(Editor)) {
+        const QString text = edit->text();
+        if (Model->setData(Index, text, Qt::EditRole))
+            return;
+        // Refused (its message is shown): while the grid keeps the focus the
+        // cell opens again with the typed text, to be mended or left with Esc.
+        // (By position: the refusal may reset the model.)
+        const int row = Index.row(), column = Index.column();
+        const QPointer<TDataGrid> grid(Grid);
+        QTimer::singleShot(0, Grid, [grid, row, column, text] {
+            if (!grid)
+                return;
+            const QModelIndex at = grid->model()->index(row, column);
+            if (!at.isValid())
+                return;
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus || !(focus == grid || grid->isAncestorOf(focus)))
+                return;
+            grid->setCurrentIndex(at);
+            grid->edit(at);
+            for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+                if (e->isVisible())
+                    e->setText(text);
+        });
         return;
     }
     QStyledItemDelegate::setModelData(Editor, Model, Index);
