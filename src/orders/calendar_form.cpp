@@ -50,6 +50,7 @@ TfrmCalendar::TfrmCalendar(QWidget *owner, TBaseDM &dm) : TfrmBaseForm(owner), F
 
     cal = new TDBPushButtonCalendar(this);
     cal->setFont(big);
+    cal->setMinimumSize(490, 320);
     cal->SetDataSource(&qHolidays, QStringLiteral("THE_DAY"));
 
     lHint = new QLabel(

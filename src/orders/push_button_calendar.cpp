@@ -9,6 +9,8 @@
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int MarkedRole = Qt::UserRole + 1;
@@ -27,9 +29,25 @@ public:
         QFont font = option.font;
         if (index.data(MarkedRole).toBool())
             font.setBold(true);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (index.row() == 0) {
+            // Day names wider than their cells are all drawn smaller alike, never cut.
+            int advance = 0;
+            const QFontMetrics metrics(font);
+            for (int c = 0; c < index.model()->columnCount(); ++c)
+                advance = std::max(advance, metrics.horizontalAdvance(index.model()->index(0, c).data().toString()));
+            const int room = option.rect.width() - 4;
+            if (advance > room && advance > 0) {
+                const double scale = double(room) / advance;
+                if (font.pixelSize() > 0)
+                    font.setPixelSize(std::max(7, int(font.pixelSize() * scale)));
+                else
+                    font.setPointSizeF(std::max(5.0, font.pointSizeF() * scale));
+            }
+        }
         painter->setFont(font);
         painter->setPen(index.data(Qt::ForegroundRole).value<QBrush>().color());
-        painter->drawText(option.rect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+        painter->drawText(option.rect, Qt::AlignCenter, text);
         if (index.row() > 0 && (option.state & QStyle::State_Selected)) {
             QPen pen(option.palette.color(QPalette::Highlight));
             pen.setWidth(2);

@@ -175,6 +175,7 @@ TEST_F(CalendarWindow, OpensOnTodaysMonthWithTheStoredDaysMarked)
 
 TEST_F(CalendarWindow, HeaderNamesFollowTheWidth)
 {
+    form->cal->setMinimumSize(100, 100);
     for (int width : {320, 400}) {
         SCOPED_TRACE(width);
         form->cal->resize(width, 300);

@@ -37,8 +37,8 @@ int main(int argc, char **argv)
     form.btnNextMonth->click();
     app.processEvents();
     form.grab().save(out + "/calendar_may.png");
+    form.cal->setMinimumSize(300, 240);
     form.cal->setFixedWidth(300);
-    form.resize(320, form.height());
     app.processEvents();
     form.grab().save(out + "/calendar_narrow.png");
     form.hide();
