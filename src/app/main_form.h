@@ -67,6 +67,7 @@ public:
     void actnNeighbouringExecute();
     void actnContactInfoTypesExecute();
     void actnCitiesExecute();
+    void actnKalendarExecute();
     void actnTruckTypesExecute();
     void actnDouanesExecute();
     void actnClientsExecute();
