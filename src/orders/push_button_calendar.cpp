@@ -2,6 +2,7 @@
 
 #include "framework/data/dataset.h"
 #include "framework/forms/application.h"
+#include "framework/text/clock.h"
 #include "orders/calendar_rules.h"
 
 #include <QHeaderView>
@@ -79,7 +80,7 @@ TDBPushButtonCalendar::TDBPushButtonCalendar(QWidget *parent) : QTableWidget(cal
             item->setFlags(r == 0 ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             setItem(r, c, item);
         }
-    FDate = QDate::currentDate();
+    FDate = Clock::today();
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) {
         try {
             ClickCell(column, row);
