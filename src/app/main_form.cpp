@@ -15,6 +15,7 @@
 #include "masterdata/truck_types_form.h"
 #include "app/shared_ops.h"
 #include "invoicing/invoices_form.h"
+#include "orders/calendar_form.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/settings/settings.h"
 
@@ -165,6 +166,8 @@ void TfrmMain::BuildCommands()
     connect(actnLoadChargeTypes, &QAction::triggered, this, [this] { actnLoadChargeTypesExecute(); });
     actnKalendar = Command(QStringLiteral("actnKalendar"), QStringLiteral("Календар"), 0, false,
                            MainIcon(QStringLiteral("view-calendar"), QStyle::SP_FileDialogInfoView));
+    connect(actnKalendar, &QAction::triggered, this, [this] { actnKalendarExecute(); });
+    actnKalendar->setProperty(AvailableProperty, true);
     actnNeighbouring = Command(QStringLiteral("actnNeighbouring"), QStringLiteral("Съседни държави"), 11);
     connect(actnNeighbouring, &QAction::triggered, this, [this] { actnNeighbouringExecute(); });
     actnDouanes = Command(QStringLiteral("actnDouanes"), QStringLiteral("Митници"), 12);
@@ -409,6 +412,18 @@ void TfrmMain::actnCitiesExecute()
             list->setWindowTitle(actnCities->text());
             list->BaseCaption = actnCities->text();
             list->exec();
+        });
+}
+
+void TfrmMain::actnKalendarExecute()
+{
+    if (Allowed(RightItem(actnKalendar)))
+        RunCommand([this] {
+            std::unique_ptr<TXMLSettings> node;
+            if (HasSettings())
+                node = Settings()->OpenSection(QStringLiteral("calendar"));
+            std::unique_ptr<TfrmCalendar> calendar(CreateChildFormIn<TfrmCalendar>(std::move(node), *FDm));
+            calendar->exec();
         });
 }
 

@@ -71,6 +71,7 @@ public:
     void actnNeighbouringExecute();
     void actnContactInfoTypesExecute();
     void actnCitiesExecute();
+    void actnKalendarExecute();
     void actnTruckTypesExecute();
     void actnDouanesExecute();
     void actnClientsExecute();

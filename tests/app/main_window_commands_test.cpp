@@ -10,6 +10,7 @@
 #include "app/tdm_counters.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/lists/list_form.h"
+#include "framework/settings/settings.h"
 #include "framework/text/abort.h"
 #include "masterdata/client_data_form.h"
 #include "masterdata/clients_form.h"
@@ -188,10 +189,10 @@ TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder)
 {
     TfrmMain &main = Main();
-    for (QAction *a : {main.actnRFQ, main.actnDeals, main.actnIntInvoices, main.actnKalendar})
+    for (QAction *a : {main.actnRFQ, main.actnDeals, main.actnIntInvoices})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {main.actnCountries, main.actnClients, main.actnKarvonel, main.actnSettings, main.actnInvoices,
-                       main.actnNewInvoice})
+                       main.actnNewInvoice, main.actnKalendar})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.
     for (QMenu *menu : {main.mnuClients, main.NomPopupMenu, main.mnuComplete}) {
@@ -533,3 +534,27 @@ TEST_F(MainWindowCommands, CommandFailuresAreToldAndSilentAbortsAreNot)
 }
 
 } // namespace
+
+// "Календар" opens the holiday calendar modally, on today's month, in its
+// own settings section.
+TEST_F(MainWindowCommands, CalendarOpensModally)
+{
+    TfrmMain &main = Main();
+    QString seenTitle, seenSettings;
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        seenTitle = w->windowTitle();
+        wasModal = w->isModal();
+        auto *form = qobject_cast<TfrmBaseForm *>(w);
+        if (form && form->HasSettings())
+            seenSettings = form->Settings()->SectionPath();
+        w->close();
+    });
+    main.actnKalendar->trigger();
+    EXPECT_EQ(seenTitle, QStringLiteral("Календар на празниците"));
+    EXPECT_TRUE(wasModal);
+    EXPECT_TRUE(seenSettings.endsWith(QStringLiteral("calendar"))) << seenSettings.toStdString();
+}

@@ -106,7 +106,7 @@ TEST_F(SignalE2E, SigtermWithAnEditorOpenCancelsItsChangesAndEndsCleanly)
     ASSERT_TRUE(x.clickAt(762, 25));
     QThread::msleep(500);
     ASSERT_TRUE(x.sendKeys(w, {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                               QStringLiteral("Return")}));
+                               QStringLiteral("Down"), QStringLiteral("Return")}));
     const unsigned long list = x.waitForWindow(QStringLiteral("Клаузи за документи"));
     ASSERT_NE(list, 0u) << "the clause list did not open";
     const auto openEditor = [&] {
