@@ -36,15 +36,7 @@ TEST(CalendarE2E, UserMarksAHolidayWithTheMouse)
 
     Program p(folder, x);
     ASSERT_TRUE(p.start());
-    const unsigned long login = x.waitForWindow(QStringLiteral("Идентификация"));
-    ASSERT_NE(login, 0u) << p.standardError().toStdString();
-    QStringList keys = Letters(QStringLiteral("euser"));
-    keys << QStringLiteral("Tab") << Letters(QStringLiteral("epass")) << QStringLiteral("Return");
-    ASSERT_TRUE(x.sendKeys(login, keys));
-    if (!x.waitForWindowGone(QStringLiteral("Идентификация"), 1500)) {
-        ASSERT_TRUE(x.sendKeys(login, {QStringLiteral("Return")}));
-    }
-    const unsigned long w = x.waitForWindow(QStringLiteral("ИС Карвонел 4"));
+    const unsigned long w = LogIn(x, QStringLiteral("euser"), QStringLiteral("epass"));
     ASSERT_NE(w, 0u) << p.standardError().toStdString();
     QThread::msleep(500);
     // "Картотеки", the sixth button of the toolbar, opens its menu.

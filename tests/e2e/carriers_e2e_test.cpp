@@ -33,14 +33,7 @@ TEST(CarriersE2E, AdministratorCreatesAndDeletesACarrier)
 
     Program p(folder, x);
     ASSERT_TRUE(p.start());
-    const unsigned long login = x.waitForWindow(QStringLiteral("Идентификация"));
-    ASSERT_NE(login, 0u) << p.standardError().toStdString();
-    QStringList keys = Letters(QStringLiteral("eadmin"));
-    keys << QStringLiteral("Tab") << Letters(QStringLiteral("epass")) << QStringLiteral("Return");
-    ASSERT_TRUE(x.sendKeys(login, keys));
-    if (!x.waitForWindowGone(QStringLiteral("Идентификация"), 1500))
-        ASSERT_TRUE(x.sendKeys(login, {QStringLiteral("Return")}));
-    const unsigned long w = x.waitForWindow(QStringLiteral("ИС Карвонел 4"));
+    const unsigned long w = LogIn(x, QStringLiteral("eadmin"), QStringLiteral("epass"));
     ASSERT_NE(w, 0u) << p.standardError().toStdString();
     QThread::msleep(500);
 
@@ -60,7 +53,7 @@ TEST(CarriersE2E, AdministratorCreatesAndDeletesACarrier)
     ASSERT_TRUE(x.sendKeys(list, {QStringLiteral("ctrl+n")}));
     const unsigned long editor = x.waitForWindow(QStringLiteral("Данни за превозвач [добавяне]"));
     ASSERT_NE(editor, 0u) << p.standardError().toStdString();
-    keys = Letters(QStringLiteral("Test"));
+    QStringList keys = Letters(QStringLiteral("Test"));
     keys << QStringLiteral("space") << Letters(QStringLiteral("Trans"));
     keys << QStringLiteral("Tab") << QStringLiteral("Tab") << QStringLiteral("Down") << QStringLiteral("Tab");
     keys << Letters(QStringLiteral("BG")) << QStringLiteral("Tab") << QStringLiteral("Tab");

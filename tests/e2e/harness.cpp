@@ -336,4 +336,19 @@ QStringList Letters(const QString &text)
     return keys;
 }
 
+unsigned long LogIn(const XServer &x, const QString &user, const QString &password)
+{
+    const QString loginTitle = QStringLiteral("Идентификация");
+    const unsigned long login = x.waitForWindow(loginTitle);
+    if (login == 0)
+        return 0;
+    QStringList keys = Letters(user);
+    keys << QStringLiteral("Tab") << Letters(password) << QStringLiteral("Return");
+    if (!x.sendKeys(login, keys))
+        return 0;
+    if (!x.waitForWindowGone(loginTitle, 1500) && !x.sendKeys(login, {QStringLiteral("Return")}))
+        return 0;
+    return x.waitForWindow(QStringLiteral("ИС Карвонел 4"));
+}
+
 }  // namespace e2e

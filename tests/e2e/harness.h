@@ -129,4 +129,9 @@ QString ArtefactDir();
 // The keys that type a text, one for each character (for XServer::sendKeys).
 QStringList Letters(const QString &text);
 
+// Logs in through the log-in dialog of a started program (user, Tab,
+// password, Enter; a second Enter where the first only moved on to OK) and
+// answers the main window, 0 when the dialog or the main window never showed.
+unsigned long LogIn(const XServer &x, const QString &user, const QString &password);
+
 }  // namespace e2e

@@ -29,19 +29,7 @@ TEST(MainWindowE2E, AdministratorLogsInAndSeesTheToolbar)
 
     Program p(folder, x);
     ASSERT_TRUE(p.start());
-    const unsigned long login = x.waitForWindow(QStringLiteral("Идентификация"));
-    ASSERT_NE(login, 0u) << p.standardError().toStdString();
-    QStringList keys = Letters(QStringLiteral("eadmin"));
-    keys << QStringLiteral("Tab");
-    keys << Letters(QStringLiteral("epass"));
-    keys << QStringLiteral("Return");
-    ASSERT_TRUE(x.sendKeys(login, keys));
-    // Enter may first move on to the OK button.
-    if (!x.waitForWindowGone(QStringLiteral("Идентификация"), 1500)) {
-        ASSERT_TRUE(x.sendKeys(login, {QStringLiteral("Return")}));
-    }
-
-    const unsigned long w = x.waitForWindow(QStringLiteral("ИС Карвонел 4"));
+    const unsigned long w = LogIn(x, QStringLiteral("eadmin"), QStringLiteral("epass"));
     ASSERT_NE(w, 0u) << p.standardError().toStdString();
     QThread::msleep(800); // let the icons paint
     EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/main_window_after_login.png")));
