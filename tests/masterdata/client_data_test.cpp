@@ -1,11 +1,12 @@
 // The company's settings dialog against a real database, headless: the
 // defaults, the checks of OK with their pages, storing all or nothing, the
-// leave-checks of the VAT and picture fields.
+// leave-checks of the VAT and picture fields, hostile typed text.
 
 #include "masterdata_fixture.h"
 
 #include "framework/forms/messagerecorder.h"
 #include "framework/settings/settings.h"
+#include "framework/text/win1251.h"
 #include "masterdata/client_data_form.h"
 
 #include <QApplication>
@@ -171,6 +172,110 @@ TEST_F(ClientDataTest, LeaveChecksWarnButCancelClosesWithoutThemAndStoresNothing
     EXPECT_EQ(messages.Count(), 2);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(keys(), before);
+}
+
+// Hostile typed text in every text field the dialog stores: each is stored
+// and read back exactly, or refused with one Bulgarian message and no key
+// changed (OK stores all or nothing); never a database error, never another
+// key changed.
+TEST_F(ClientDataTest, HostileTextInEveryStoredFieldIsKeptExactlyOrRefusedWithNothingStored)
+{
+    const struct
+    {
+        const char *key;
+        QLineEdit *TfrmClientData::*field;
+        QString TCompanySettings::*loaded;
+    } fields[] = {
+        {"COMPANY_POST_CODE", &TfrmClientData::ePostCode, &TCompanySettings::PostCode},
+        {"COMPANY_INFO", &TfrmClientData::eInfo, &TCompanySettings::Info},
+        {"CONF_TITLE", &TfrmClientData::eConfTitle, &TCompanySettings::ConfTitle},
+        {"CONF_TITLE_EN", &TfrmClientData::eConfTitleEn, &TCompanySettings::ConfTitleEn},
+        {"CONF_BEGIN_TEXT", &TfrmClientData::eConfBegin, &TCompanySettings::ConfBegin},
+        {"CONF_BEGIN_TEXT_EN", &TfrmClientData::eConfBeginEn, &TCompanySettings::ConfBeginEn},
+        {"RFQ_TITLE", &TfrmClientData::eRfqTitle, &TCompanySettings::RfqTitle},
+        {"RFQ_TITLE_EN", &TfrmClientData::eRfqTitleEn, &TCompanySettings::RfqTitleEn},
+        {"RFQ_BEGIN_TEXT", &TfrmClientData::eRfqBegin, &TCompanySettings::RfqBegin},
+        {"RFQ_BEGIN_TEXT_EN", &TfrmClientData::eRfqBeginEn, &TCompanySettings::RfqBeginEn},
+        {"RFQ_PHONES", &TfrmClientData::eRfqPhones, &TCompanySettings::RfqPhones},
+    };
+    const char *const others[] = {"BG_VAT", "LOGO_FILE", "LOGO2_FILE", "LOGO_FILE_EN", "LOGO2_FILE_EN",
+                                  "KARVONEL_COMMISION", "KARVONEL_COMMISION2", "DOC_ASK_TO_EMAIL"};
+    enum Outcome { Exact, TooLong, NotWin1251 };
+    const struct
+    {
+        const char *name;
+        QString text;
+        Outcome outcome;
+    } texts[] = {
+        {"apostrophe", "L'Aquila d'Italia", Exact},
+        {"double quote", "ЕТ \"Бор\" ООД", Exact},
+        {"comment dashes", "a -- b /* c */", Exact},
+        {"semicolon", "x'; delete from APP_CONFIG; --", Exact},
+        {"percent and underscore", "100% _x_ %", Exact},
+        {"backslash", "C:\\Temp\\new \\' \\\\", Exact},
+        {"always true", "' or '1'='1", Exact},
+        {"CR LF", "ред едно\r\nред две", Exact},
+        {"NUL", QStringLiteral("преди") + QChar(u'\0') + QStringLiteral("след"), Exact},
+        {"the column's length", QString(4000, QChar(u'ж')), Exact},
+        {"one over the column", QString(4001, QChar(u'ж')), TooLong},
+        {"10 000 characters", QStringLiteral("Дълъг текст ").repeated(834).left(10000), TooLong},
+        {"emoji", "Камион 🚚", NotWin1251},
+        {"Greek", "Αθήνα", NotWin1251},
+    };
+    // Every key the dialog stores, the text fields first in their order.
+    const auto all = [&] {
+        QStringList out;
+        for (const auto &f : fields)
+            out << key(f.key);
+        for (const char *k : others)
+            out << key(k);
+        return out;
+    };
+    const auto fillValid = [&] {
+        for (const auto &f : fields)
+            (dialog.get()->*f.field)->setText(QStringLiteral("стойност ") + QLatin1String(f.key));
+        dialog->eVat->setText("20");
+        dialog->show();
+    };
+    fillValid();
+    QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+    ASSERT_EQ(messages.Count(), 0);
+    const QStringList baseline = all();
+
+    for (const auto &t : texts) {
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+            const auto &f = fields[i];
+            SCOPED_TRACE(std::string(t.name) + " in " + f.key);
+            fillValid();
+            (dialog.get()->*f.field)->setText(t.text);
+            ASSERT_EQ((dialog.get()->*f.field)->text(), t.text);
+            const QStringList before = all();
+            messages.Clear();
+            QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+            if (t.outcome == Exact) {
+                EXPECT_EQ(messages.Count(), 0) << (messages.Count() ? messages.Last().Text.toStdString() : "");
+                EXPECT_FALSE(dialog->isVisible());
+                QStringList expected = baseline;
+                expected[int(i)] = t.text;
+                EXPECT_EQ(all(), expected);
+                EXPECT_EQ(LoadCompanySettings(dm, nullptr).*f.loaded, t.text);
+            } else {
+                ASSERT_EQ(messages.Count(), 1);
+                EXPECT_EQ(messages.Last().Type, mtError);
+                EXPECT_EQ(messages.Last().Text,
+                          t.outcome == NotWin1251
+                              ? Win1251RefusalMessage(t.text)
+                              : QStringLiteral("Текстът е твърде дълъг: допустими са най-много 4000 знака, "
+                                               "а въведените са %1.")
+                                    .arg(t.text.size()));
+                EXPECT_TRUE(dialog->isVisible());
+                EXPECT_EQ(all(), before);
+            }
+        }
+    }
+    // The company's data in the settings store is shown, never written.
+    EXPECT_EQ(AppSettings().ReadString("clientinfo\\company", QString()), "Карвонел ООД");
+    EXPECT_EQ(AppSettings().ReadString("clientinfo\\city_en", QString()), "Sofia");
 }
 
 }  // namespace
