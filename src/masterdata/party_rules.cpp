@@ -16,6 +16,70 @@ const QString IbanBicMismatchText = QStringLiteral("Тези IBAN не отго�
 
 namespace {
 
+// The contact information both registers keep; only the table, the owner's
+// parameter and the counter differ.
+TPartyDetail ContactInfoDetail(TMasterDataDM &dm, const QString &table, const QString &param, int counter)
+{
+    TPartyDetail contacts;
+    contacts.DataSetName = QStringLiteral("qContactInfo");
+    contacts.Table = table;
+    contacts.OwnerField = QStringLiteral("CONTACT_ID");
+    contacts.ListParam = contacts.EditParam = param;
+    contacts.ListSQL = contacts.EditSQL =
+        QStringLiteral("select ID, CONTACT_ID, CONTACTINFO_TYPE_ID, TEXT from %1\nwhere CONTACT_ID = :%2")
+            .arg(table, param);
+    contacts.Counter = counter;
+    contacts.PanelCaption = QStringLiteral(" Информация за контакти");
+    contacts.PageCaption = QStringLiteral("Контакти");
+    contacts.PageName = QStringLiteral("tsContacts");
+    TPartyColumn infoType{QStringLiteral("CONTACTINFO_TYPE_ID"), QStringLiteral("Тип"), 12, &dm.qContactInfoTypes};
+    contacts.ListColumns = {infoType, {QStringLiteral("TEXT"), QStringLiteral("Информация"), 80}};
+    infoType.AutoDropDown = true;
+    contacts.EditColumns = {infoType, {QStringLiteral("TEXT"), QStringLiteral("Информация"), 80}};
+    return contacts;
+}
+
+// The bank accounts of a party, without their statements and owner.
+TPartyDetail BankAccountsDetail(const QString &dataSetName, const QString &table, int counter,
+                                const QString &pageCaption)
+{
+    TPartyDetail accounts;
+    accounts.DataSetName = dataSetName;
+    accounts.Table = table;
+    accounts.Counter = counter;
+    accounts.PanelCaption = QStringLiteral(" Банкови сметки");
+    accounts.PageCaption = pageCaption;
+    accounts.PageName = QStringLiteral("tsAccounts");
+    accounts.ListColumns = accounts.EditColumns = {{QStringLiteral("BANK_NAME"), QStringLiteral("Банка"), 80},
+                                                   {QStringLiteral("BANK_CODE"), QStringLiteral("BIC"), 25},
+                                                   {QStringLiteral("ACCOUNT_CODE"), QStringLiteral("IBAN"), 25}};
+    accounts.FixedFields = {QStringLiteral("IS_VAT_ACCOUNT")};
+    accounts.FixedValues = {0};
+    accounts.BankAccounts = true;
+    return accounts;
+}
+
+// The contact persons of a party; a person needs a name.
+TPartyDetail ContactPersonsDetail(const QString &table, const QString &ownerField, const QString &param,
+                                  int counter, const QString &listCaption)
+{
+    TPartyDetail persons;
+    persons.DataSetName = QStringLiteral("qContactPersons");
+    persons.Table = table;
+    persons.OwnerField = ownerField;
+    persons.ListParam = persons.EditParam = param;
+    persons.ListSQL = persons.EditSQL =
+        QStringLiteral("select ID, %1, PERSON from %2\nwhere %1 = :%3").arg(ownerField, table, param);
+    persons.Counter = counter;
+    persons.PanelCaption = QStringLiteral(" Лица за контакти");
+    persons.PageCaption = QStringLiteral("Л. за конт.");
+    persons.PageName = QStringLiteral("tsPersons");
+    persons.ListColumns = {{QStringLiteral("PERSON"), listCaption, 80}};
+    persons.EditColumns = {{QStringLiteral("PERSON"), QStringLiteral("Лица за контакт"), 80}};
+    persons.RequiredFields = {QStringLiteral("PERSON")};
+    return persons;
+}
+
 TPartyRegister MakeClientRegister(TMasterDataDM &dm)
 {
     TPartyRegister r;
@@ -93,58 +157,18 @@ TPartyRegister MakeClientRegister(TMasterDataDM &dm)
     activities.EditColumns = {type, country, city};
     r.Details << activities;
 
-    TPartyDetail contacts;
-    contacts.DataSetName = QStringLiteral("qContactInfo");
-    contacts.Table = QStringLiteral("CONTACTINFO");
-    contacts.OwnerField = QStringLiteral("CONTACT_ID");
-    contacts.ListParam = contacts.EditParam = QStringLiteral("CLIENT_ID");
-    contacts.ListSQL = contacts.EditSQL =
-        QStringLiteral("select ID, CONTACT_ID, CONTACTINFO_TYPE_ID, TEXT from CONTACTINFO\n"
-                       "where CONTACT_ID = :CLIENT_ID");
-    contacts.Counter = 5;
-    contacts.PanelCaption = QStringLiteral(" Информация за контакти");
-    contacts.PageCaption = QStringLiteral("Контакти");
-    contacts.PageName = QStringLiteral("tsContacts");
-    TPartyColumn infoType{QStringLiteral("CONTACTINFO_TYPE_ID"), QStringLiteral("Тип"), 12, &dm.qContactInfoTypes};
-    contacts.ListColumns = {infoType, {QStringLiteral("TEXT"), QStringLiteral("Информация"), 80}};
-    infoType.AutoDropDown = true;
-    contacts.EditColumns = {infoType, {QStringLiteral("TEXT"), QStringLiteral("Информация"), 80}};
-    r.Details << contacts;
+    r.Details << ContactInfoDetail(dm, QStringLiteral("CONTACTINFO"), QStringLiteral("CLIENT_ID"), 5);
 
-    TPartyDetail accounts;
-    accounts.DataSetName = QStringLiteral("qBankAccounts");
-    accounts.Table = QStringLiteral("BANK_ACCOUNTS");
+    TPartyDetail accounts = BankAccountsDetail(QStringLiteral("qBankAccounts"), QStringLiteral("BANK_ACCOUNTS"), 25,
+                                               QStringLiteral("Сметки"));
     accounts.OwnerField = QStringLiteral("CLIENT_ID");
     accounts.ListParam = accounts.EditParam = QStringLiteral("CLIENT_ID");
     accounts.ListSQL = QStringLiteral("select * from BANK_ACCOUNTS\nwhere CLIENT_ID = :CLIENT_ID\norder by ID");
     accounts.EditSQL = QStringLiteral("SELECT * FROM BANK_ACCOUNTS WHERE IS_VAT_ACCOUNT=0  AND CLIENT_ID =:CLIENT_ID");
-    accounts.Counter = 25;
-    accounts.PanelCaption = QStringLiteral(" Банкови сметки");
-    accounts.PageCaption = QStringLiteral("Сметки");
-    accounts.PageName = QStringLiteral("tsAccounts");
-    accounts.ListColumns = accounts.EditColumns = {{QStringLiteral("BANK_NAME"), QStringLiteral("Банка"), 80},
-                                                   {QStringLiteral("BANK_CODE"), QStringLiteral("BIC"), 25},
-                                                   {QStringLiteral("ACCOUNT_CODE"), QStringLiteral("IBAN"), 25}};
-    accounts.FixedFields = {QStringLiteral("IS_VAT_ACCOUNT")};
-    accounts.FixedValues = {0};
-    accounts.BankAccounts = true;
     r.Details << accounts;
 
-    TPartyDetail persons;
-    persons.DataSetName = QStringLiteral("qContactPersons");
-    persons.Table = QStringLiteral("CLIENT_CONTACTORS");
-    persons.OwnerField = QStringLiteral("CLIENT_ID");
-    persons.ListParam = persons.EditParam = QStringLiteral("CLIENT");
-    persons.ListSQL = persons.EditSQL =
-        QStringLiteral("select ID, CLIENT_ID, PERSON from CLIENT_CONTACTORS\nwhere CLIENT_ID = :CLIENT");
-    persons.Counter = 44;
-    persons.PanelCaption = QStringLiteral(" Лица за контакти");
-    persons.PageCaption = QStringLiteral("Л. за конт.");
-    persons.PageName = QStringLiteral("tsPersons");
-    persons.ListColumns = {{QStringLiteral("PERSON"), QStringLiteral("Лица за контакти"), 80}};
-    persons.EditColumns = {{QStringLiteral("PERSON"), QStringLiteral("Лица за контакт"), 80}};
-    persons.RequiredFields = {QStringLiteral("PERSON")};
-    r.Details << persons;
+    r.Details << ContactPersonsDetail(QStringLiteral("CLIENT_CONTACTORS"), QStringLiteral("CLIENT_ID"),
+                                      QStringLiteral("CLIENT"), 44, QStringLiteral("Лица за контакти"));
     return r;
 }
 
@@ -273,61 +297,23 @@ TPartyRegister MakeKarvonelRegister(TMasterDataDM &dm)
     destinations.EditColumns = {country};
     r.Details << destinations;
 
-    TPartyDetail contacts;
-    contacts.DataSetName = QStringLiteral("qContactInfo");
-    contacts.Table = QStringLiteral("KARVONEL_CONTACTINFO");
-    contacts.OwnerField = QStringLiteral("CONTACT_ID");
-    contacts.ListParam = contacts.EditParam = QStringLiteral("KARVONEL");
-    contacts.ListSQL = contacts.EditSQL =
-        QStringLiteral("select ID, CONTACT_ID, CONTACTINFO_TYPE_ID, TEXT from KARVONEL_CONTACTINFO\n"
-                       "where CONTACT_ID = :KARVONEL");
-    contacts.Counter = 46;
-    contacts.PanelCaption = QStringLiteral(" Информация за контакти");
-    contacts.PageCaption = QStringLiteral("Контакти");
-    contacts.PageName = QStringLiteral("tsContacts");
-    TPartyColumn infoType{QStringLiteral("CONTACTINFO_TYPE_ID"), QStringLiteral("Тип"), 12, &dm.qContactInfoTypes};
-    contacts.ListColumns = {infoType, {QStringLiteral("TEXT"), QStringLiteral("Информация"), 80}};
-    infoType.AutoDropDown = true;
-    contacts.EditColumns = {infoType, {QStringLiteral("TEXT"), QStringLiteral("Информация"), 80}};
+    TPartyDetail contacts = ContactInfoDetail(dm, QStringLiteral("KARVONEL_CONTACTINFO"), QStringLiteral("KARVONEL"), 46);
     contacts.RequiredFields = {QStringLiteral("CONTACTINFO_TYPE_ID")};
     r.Details << contacts;
 
-    TPartyDetail accounts;
-    accounts.DataSetName = QStringLiteral("qAccounts");
-    accounts.Table = QStringLiteral("KARVONEL_ACCOUNTS");
+    TPartyDetail accounts = BankAccountsDetail(QStringLiteral("qAccounts"), QStringLiteral("KARVONEL_ACCOUNTS"), 26,
+                                               QStringLiteral("Банкови сметки"));
     accounts.OwnerField = QStringLiteral("KARVONEL_ID");
     accounts.ListParam = accounts.EditParam = QStringLiteral("KARVONEL");
     // Every account, VAT accounts included.
     accounts.ListSQL = accounts.EditSQL =
         QStringLiteral("Select *  from KARVONEL_ACCOUNTS\nwhere KARVONEL_ID = :KARVONEL");
-    accounts.Counter = 26;
-    accounts.PanelCaption = QStringLiteral(" Банкови сметки");
-    accounts.PageCaption = QStringLiteral("Банкови сметки");
-    accounts.PageName = QStringLiteral("tsAccounts");
-    accounts.ListColumns = accounts.EditColumns = {{QStringLiteral("BANK_NAME"), QStringLiteral("Банка"), 80},
-                                                   {QStringLiteral("BANK_CODE"), QStringLiteral("BIC"), 25},
-                                                   {QStringLiteral("ACCOUNT_CODE"), QStringLiteral("IBAN"), 25}};
-    accounts.FixedFields = {QStringLiteral("IS_VAT_ACCOUNT")};
-    accounts.FixedValues = {0};
     accounts.FixedOnlyWhenNull = true;
     accounts.OwnerOnlyWhenNull = true;
-    accounts.BankAccounts = true;
     r.Details << accounts;
 
-    TPartyDetail persons;
-    persons.DataSetName = QStringLiteral("qContactPersons");
-    persons.Table = QStringLiteral("KARVONEL_CONTACTORS");
-    persons.OwnerField = QStringLiteral("KARVONEL_ID");
-    persons.ListParam = persons.EditParam = QStringLiteral("KARVONEL");
-    persons.ListSQL = persons.EditSQL =
-        QStringLiteral("select ID, KARVONEL_ID, PERSON from KARVONEL_CONTACTORS\nwhere KARVONEL_ID = :KARVONEL");
-    persons.Counter = 45;
-    persons.PanelCaption = QStringLiteral(" Лица за контакти");
-    persons.PageCaption = QStringLiteral("Л. за конт.");
-    persons.PageName = QStringLiteral("tsPersons");
-    persons.ListColumns = persons.EditColumns = {{QStringLiteral("PERSON"), QStringLiteral("Лица за контакт"), 80}};
-    persons.RequiredFields = {QStringLiteral("PERSON")};
-    r.Details << persons;
+    r.Details << ContactPersonsDetail(QStringLiteral("KARVONEL_CONTACTORS"), QStringLiteral("KARVONEL_ID"),
+                                      QStringLiteral("KARVONEL"), 45, QStringLiteral("Лица за контакт"));
     return r;
 }
 
