@@ -8,7 +8,7 @@
 #include "maintenance/archive_progress.h"
 #include "maintenance/network_settings.h"
 #include "maintenance/sql_pad.h"
-#include "app/shared_ops.h"
+#include "masterdata/shared_ops.h"
 #include "framework/forms/cyrmessagedlg.h"
 #include "framework/forms/inputdlg.h"
 #include "framework/text/format.h"

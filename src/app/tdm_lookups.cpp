@@ -1,6 +1,6 @@
 #include "app/tdm_lookups.h"
 
-#include "app/shared_ops.h"
+#include "masterdata/shared_ops.h"
 #include "framework/forms/cyrmessagedlg.h"
 #include "masterdata/masterdata_dm.h"
 

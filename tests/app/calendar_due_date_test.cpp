@@ -1,7 +1,7 @@
 // A day marked on the holiday calendar moves a working-day term, and another
 // workstation sees it once the program is idle.
 
-#include "app/shared_ops.h"
+#include "masterdata/shared_ops.h"
 #include "framework/data/basedm.h"
 #include "framework/text/clock.h"
 #include "orders/calendar_form.h"

@@ -3,7 +3,7 @@
 
 #include "app/gen/generator.h"
 
-#include "app/shared_ops.h"
+#include "masterdata/shared_ops.h"
 #include "app/tdm_counters.h"
 #include "db/db_value.h"
 #include "db/statement.h"

@@ -4,9 +4,9 @@
 
 #include "app_fixture.h"
 
-#include "app/commands.h"
+#include "framework/lists/commands.h"
 #include "app/main_form.h"
-#include "app/main_lists.h"
+#include "framework/lists/main_lists.h"
 #include "app/tdm_counters.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/lists/list_form.h"

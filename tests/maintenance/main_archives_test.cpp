@@ -5,7 +5,7 @@
 #include "app/app_fixture.h"
 
 #include "app/main_form.h"
-#include "app/main_lists.h"
+#include "framework/lists/main_lists.h"
 #include "framework/lists/list_form.h"
 #include "framework/forms/remarks.h"
 #include "maintenance/archive_flows.h"

@@ -2,7 +2,7 @@
 
 #include "app/gen/reference_data.h"
 #include "app/schema/database_builder.h"
-#include "app/shared_ops.h"
+#include "masterdata/shared_ops.h"
 #include "app/tdm_counters.h"
 #include "db/attachment.h"
 #include "db/db_error.h"

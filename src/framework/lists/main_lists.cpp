@@ -1,4 +1,4 @@
-#include "app/main_lists.h"
+#include "framework/lists/main_lists.h"
 
 #include "framework/forms/globalvalues.h"
 #include "framework/lists/list_form.h"

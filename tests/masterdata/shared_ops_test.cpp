@@ -1,6 +1,6 @@
 // The shared operations of the main data module against a real database.
 
-#include "app/shared_ops.h"
+#include "masterdata/shared_ops.h"
 
 #include "db/db_error.h"
 #include "db/db_value.h"

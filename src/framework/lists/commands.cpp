@@ -1,4 +1,4 @@
-#include "app/commands.h"
+#include "framework/lists/commands.h"
 
 #include "framework/forms/baseform.h"
 

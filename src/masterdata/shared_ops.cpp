@@ -1,4 +1,4 @@
-#include "app/shared_ops.h"
+#include "masterdata/shared_ops.h"
 
 #include "db/db_value.h"
 #include "framework/data/basedm.h"

@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-// The shared operations need no windows: a core application for the timers
+// Tests that need no windows: a core application for the timers
 // of the data module's transactions.
 int main(int argc, char **argv)
 {
