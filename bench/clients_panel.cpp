@@ -1,6 +1,6 @@
 // How the client list's information panel follows the current client.
 //
-//   bench_clients_panel [--rows N] [--indexes]   (QT_QPA_PLATFORM=offscreen is fine)
+//   bench_clients_panel [--rows N]   (QT_QPA_PLATFORM=offscreen is fine)
 //
 // Makes a database from the schema in a temporary folder (embedded engine)
 // with N clients (20 000 by default), each with an activity, two contact
@@ -57,13 +57,6 @@ int main(int argc, char **argv)
         std::printf("clients: %d (generated in %.0f ms)\n", rows, t.ms());
     }
 
-    // "--indexes": with indexes on the owner columns that the schema lacks
-    // (BANK_ACCOUNTS and CLIENT_CONTACTORS by CLIENT_ID), to see what they buy.
-    if (app.arguments().contains(QStringLiteral("--indexes"))) {
-        tdb.exec(QStringLiteral("create index BANK_ACCOUNTS_BENCH ON BANK_ACCOUNTS (CLIENT_ID)"));
-        tdb.exec(QStringLiteral("create index CLIENT_CONTACTORS_BENCH ON CLIENT_CONTACTORS (CLIENT_ID)"));
-        std::printf("with indexes on BANK_ACCOUNTS and CLIENT_CONTACTORS by CLIENT_ID\n");
-    }
     tdb.detach();
 
     TMasterDataDM dm;
