@@ -16,7 +16,16 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <thread>
+
+// Readable answers in failure messages.
+void PrintTo(LinkResult r, std::ostream *os)
+{
+    static const char *const names[] = {"Linked",        "LoadTaken",     "DocumentTaken", "AlreadyLinked",
+                                        "InvalidDealNo", "DealNoTooLong", "Busy"};
+    *os << names[static_cast<int>(r)];
+}
 
 namespace {
 
@@ -261,8 +270,11 @@ TEST_F(DealLinksTest, SecondStationMeetsTheFirstStationsOpenLink)
     addLoad(32, 1, "77-02");
 
     // The first station runs in a thread of its own, with its own data module.
-    const auto firstStation = [this](int load, int holdMs, bool commit, std::atomic<int> &state) {
-        return QThread::create([this, load, holdMs, commit, &state] {
+    // It holds its change for holdMs, or until release is set when holdMs is
+    // negative (at most ten seconds).
+    std::atomic<bool> release{false};
+    const auto firstStation = [this, &release](int load, int holdMs, bool commit, std::atomic<int> &state) {
+        return QThread::create([this, load, holdMs, commit, &state, &release] {
             TBaseDM first;
             first.IBDatabase.Params = tdb.params();
             first.ConnectPauseMs = 0;
@@ -274,7 +286,10 @@ TEST_F(DealLinksTest, SecondStationMeetsTheFirstStationsOpenLink)
                 TUnitOfWork unit(first.IBTransaction);
                 DealLinkService service(first);
                 state = service.LinkConfirmation(10, load) == LinkResult::Linked ? 1 : -1;
-                std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                if (holdMs >= 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                for (int i = 0; holdMs < 0 && i < 1000 && !release; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 if (commit)
                     unit.Commit();
                 else
@@ -292,7 +307,7 @@ TEST_F(DealLinksTest, SecondStationMeetsTheFirstStationsOpenLink)
     // Committed while the second station tries again: the guard refuses.
     {
         std::atomic<int> state{0};
-        std::unique_ptr<QThread> t(firstStation(31, 150, true, state));
+        std::unique_ptr<QThread> t(firstStation(31, 60, true, state));
         t->start();
         waitFor(state);
         ASSERT_EQ(state, 1);
@@ -310,11 +325,12 @@ TEST_F(DealLinksTest, SecondStationMeetsTheFirstStationsOpenLink)
     exec("update RFQ_CONFIRM set STATUS = 0, DEAL_NO = null where ID = 10");
     {
         std::atomic<int> state{0};
-        std::unique_ptr<QThread> t(firstStation(32, 2000, false, state));
+        std::unique_ptr<QThread> t(firstStation(32, -1, false, state));
         t->start();
         waitFor(state);
         ASSERT_EQ(state, 1);
         EXPECT_EQ(links.LinkConfirmation(11, 32), LinkResult::Busy);
+        release = true;
         t->wait();
     }
     EXPECT_EQ(storedInt("select RFQ_ADDRESS_ID from RFQ_LOADS where ID = 32"), 0);
