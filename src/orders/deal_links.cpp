@@ -93,9 +93,12 @@ int DealLinkService::FindUnlinkedDeal(const QString &text) const
     // A text the column cannot hold names no deal (and would not bind).
     if (number.isEmpty() || number.size() > LoadDealNoLength || !IsWin1251Text(number))
         return 0;
-    return m_dm.QueryInteger(QStringLiteral("select first 1 ID from RFQ_LOADS where coalesce(PRIME,0)=0 "
-                                            "and RFQ_ADDRESS_ID = 0 and DEAL_NO = :DEAL_NO and RFQ_ID > 0 "
-                                            "and coalesce(STATUS,0) = 0 order by ID"),
+    // Found by the deal number's index alone: most loads have no document,
+    // so the other conditions only filter the few rows of that number ("+ 0"
+    // keeps the optimizer off their indexes and off walking the keys).
+    return m_dm.QueryInteger(QStringLiteral("select first 1 ID from RFQ_LOADS where DEAL_NO = :DEAL_NO "
+                                            "and RFQ_ADDRESS_ID + 0 = 0 and RFQ_ID + 0 > 0 "
+                                            "and coalesce(PRIME,0) = 0 and coalesce(STATUS,0) = 0 order by ID + 0"),
                              QString(), {{QStringLiteral("DEAL_NO"), number}});
 }
 
