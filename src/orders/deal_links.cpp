@@ -10,6 +10,7 @@
 #include "framework/text/win1251.h"
 #include "masterdata/shared_ops.h"
 
+#include <QMap>
 #include <QStringList>
 
 namespace {

@@ -69,5 +69,7 @@ void PrepareLoadForPost(TBaseDM &dm, TDataSet &load, TDataSet &request, int dire
 // load without PDATE) in one unit; posted entries, payments and expenses
 // stay. Unless isAdmin, only a pending load (STATUS 0) is deleted, so a load
 // another station linked meanwhile stays. Answers whether the load was
-// deleted (false: nothing changed).
+// deleted (false: nothing changed). A conflict with another station that
+// outlasts a few attempts reaches the caller as the database error, with
+// nothing changed.
 bool DeleteLoad(TBaseDM &dm, int loadId, bool isAdmin);
