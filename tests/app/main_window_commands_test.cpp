@@ -189,10 +189,10 @@ TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder)
 {
     TfrmMain &main = Main();
-    for (QAction *a : {main.actnRFQ, main.actnDeals, main.actnIntInvoices})
+    for (QAction *a : {main.actnRFQ, main.actnDeals})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {main.actnCountries, main.actnClients, main.actnKarvonel, main.actnSettings, main.actnInvoices,
-                       main.actnNewInvoice, main.actnKalendar})
+                       main.actnNewInvoice, main.actnIntInvoices, main.actnNewIntInvoice, main.actnKalendar})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.
     for (QMenu *menu : {main.mnuClients, main.NomPopupMenu, main.mnuComplete}) {
