@@ -157,6 +157,27 @@ TEST_F(MainWindowCommands, InvoiceListOpensOnceWithItsRightOnly)
     EXPECT_EQ(SingleInstance(QStringLiteral("frmInvoices")), nullptr);
 }
 
+TEST_F(MainWindowCommands, ForeignInvoiceListOpensOnceWithItsRightOnly)
+{
+    BecomePlainUser();
+    TfrmMain &main = Main();
+    main.actnIntInvoices->trigger();
+    main.actnNewIntInvoice->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmIntInvoices")), nullptr);
+    EXPECT_EQ(TakeGlobalValue(QStringLiteral("INTINVOICES::SHOWCMD"), QStringLiteral("-none-")).toString(),
+              QStringLiteral("-none-"));
+    dm.SetRight(dm.CurrentUserId, 23, true);
+    main.actnIntInvoices->trigger();
+    QWidget *list = SingleInstance(QStringLiteral("frmIntInvoices"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Инвойси"));
+    main.actnIntInvoices->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmIntInvoices")), list);
+    list->close();
+    FreeDeferred();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmIntInvoices")), nullptr);
+}
+
 TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 {
     TfrmMain &main = Main();
