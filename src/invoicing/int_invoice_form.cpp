@@ -453,6 +453,7 @@ void TfrmEditIntInvoice::OpenLoaders()
         FDm.SetParamAndReopen(qLoaders, QStringLiteral("RFQ"), rfq, QStringLiteral("ID"));
     }
     cbRFQLoader->SetKeyValue(DataSet()->FieldByName(QStringLiteral("RFQ_ADDRESS_ID")).Value());
+    cbRFQLoader->LineEdit()->setCursorPosition(0);  // the owner's name first
 }
 
 void TfrmEditIntInvoice::OpenClient()
