@@ -341,6 +341,11 @@ TfrmEditIntInvoice::TfrmEditIntInvoice(QWidget *owner, TMasterDataDM &dm) : Tfrm
     btnPreview = button(area, "btnPreview", QStringLiteral("Преглед"));
     outer->addWidget(btnPreview, 0, Qt::AlignLeft);
 
+    // What is only shown is passed over by Tab.
+    for (QWidget *w : std::initializer_list<QWidget *>{cbCustomer, cbCustomer->LineEdit(), eClientCountry, eClientCity,
+                                                       eClientMol, eClientAddress, eClientIdentNum,
+                                                       eClientIdentNumLaw, eActualPrice})
+        w->setFocusPolicy(Qt::NoFocus);
     for (QWidget *w : std::initializer_list<QWidget *>{cbRFQ, cbRFQLoader, eNumber, eDate, eOurRefNo, eOurRefDate,
                                                        cbCustomer, eLoadPlace, eUnloadPlace, eArrivalDate, eTruckNum,
                                                        cbCurrencyType, eCurrencyRate, eCurrencyValue, eBGNPrice,
@@ -587,6 +592,7 @@ void TfrmEditIntInvoice::LoaderChosen()
             q.FieldByName(QLatin1String(c.to)).SetValue(qLoaders.FieldByName(QLatin1String(c.from)).Value());
     OpenClient();
     Binder->LoadControls();
+    cbRFQLoader->LineEdit()->setCursorPosition(0);  // the owner's name first
 }
 
 bool TfrmEditIntInvoice::LoaderLeft()
@@ -723,6 +729,17 @@ bool TfrmEditIntInvoice::SaveInvoice(bool close)
 }
 
 void TfrmEditIntInvoice::btnOkClick() { SaveInvoice(true); }
+
+void TfrmEditIntInvoice::AfterShow()
+{
+    TfrmBaseDBEditForm::AfterShow();
+    // Typing starts at the number, the first field of the form.
+    if (!FFocused) {
+        FFocused = true;
+        eNumber->setFocus();
+        eNumber->selectAll();
+    }
+}
 
 bool TfrmEditIntInvoice::CloseQuery(int Result)
 {

@@ -107,6 +107,7 @@ public:
 protected:
     void btnOkClick() override;
     bool CloseQuery(int Result) override;
+    void AfterShow() override;
 
 private:
     bool PrepareAndCheck();
@@ -131,4 +132,5 @@ private:
     bool FOpening = false;
     bool FLoaderChecking = false;
     bool FHasPayments = false;
+    bool FFocused = false;
 };

@@ -1,0 +1,152 @@
+// The invoices in the real program, end to end: the administrator opens
+// "Инвойси" from the "Фактури" menu, makes a foreign-currency invoice for a
+// request with the keyboard (the request and its loader chosen from their
+// lists fill the client, currency and amounts), deletes another invoice
+// with its payment, opens "Нов инвойс" straight into a new invoice and the
+// issued invoices' list; screenshots are kept under the build folder.
+
+#include "e2e/harness.h"
+
+#include "support/db/test_database.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace e2e;
+using testsupport::Exec;
+
+namespace {
+
+// "Фактури" on the toolbar opens its menu; Up from the top reaches its last
+// items ("Инвойси", then "Нов инвойс"), Down its first ones.
+void OpenInvoiceMenu(const XServer &x, unsigned long main, const QStringList &keys)
+{
+    ASSERT_TRUE(x.clickAt(684, 30));
+    QThread::msleep(700);
+    QStringList all = keys;
+    all << QStringLiteral("Return");
+    RunTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
+                                                   QStringLiteral("150")} + all,
+            x.clientEnvironment());
+    (void)main;
+}
+
+TEST(InvoicesE2E, AdministratorMakesAForeignInvoiceAndDeletesAnother)
+{
+    XServer x;
+    ASSERT_TRUE(x.isRunning()) << x.startError().toStdString();
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid()) << folder.error().toStdString();
+    const QString db = folder.database();
+    Exec(db, QStringLiteral("update APP_CONFIG set KEY_VALUE = '1' where KEY_ID = "
+                            "(select KEY_ID from APP_CONFIG_KEYS where NAME = 'AUTH_MODE')"));
+    Exec(db, QStringLiteral("update USERS set LOGIN = 'eadmin', PASS = 'epass' where ID = "
+                            "(select min(ID) from USERS where USER_TYPE = 1)"));
+    // A foreign client, a request to one of its loaders, and an older invoice
+    // with a payment.
+    for (const char *sql : {
+             "insert into COUNTRIES (ID, CODE, NAME, NAME_ENG) values (9001, 'BG', 'България', 'Bulgaria')",
+             "insert into COUNTRIES (ID, CODE, NAME, NAME_ENG) values (9002, 'DE', 'Германия', 'Germany')",
+             "insert into CLIENTS (ID, NAME, COUNTRY, ADDRESS, IDENT_NUM, CLIENT_BGINT_TYPE, CLIENT_TYPE) "
+             "values (9002, 'Kunde GmbH', 9002, 'Hauptstr. 1', 'DE123', 2, 0)",
+             "insert into KARVONELS (ID, NAME, COUNTRY, KARVONEL_BGINT_TYPE, KARVONEL_TYPE) "
+             "values (9001, 'Превозвач ЕООД', 9001, 1, 1)",
+             "insert into RFQ (ID, RFQ_NO, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, DEADLINE, "
+             "TRUCK_REGISTRATION, TRAILER_REGISTRATION) values (9001, 501, 9001, 9002, 9002, '2026-03-20', "
+             "'CA1234AB', 'CA5678EE')",
+             "insert into RFQ_ADDRESSES (ID, RFQ_ID, OWNER_CLIENT_ID, LOAD_COUNTRY, UNLOAD_COUNTRY, BGN_PRICE, "
+             "CURRENCY_TYPE, CURRENCY_VALUE, CURRENCY_CHARGE_PRICE, TERM_DAYS) values (9001, 9001, 9002, 9001, 9002, "
+             "1760.25, (select ID from CURRENCIES where TYPE = 'EUR'), 1.95583, 900, 45)",
+             "insert into INT_INVOICE (ID, INUMBER, IDATE, CUSTOMER_ID, CURRENCY_TYPE, CURRENCY_VALUE, BGN_PRICE, "
+             "ACTUAL_PRICE, NOTES) values (1, 7, '2025-12-30', 9002, (select ID from CURRENCIES where TYPE = "
+             "'EUR'), 100, 195.58, 50, 'An older invoice')",
+             "insert into INT_INVOICE_PMTS (ID, INT_INVOICE_ID, PDATE, PRICE) values (9100, 1, '2026-01-05', 50)",
+         })
+        Exec(db, QString::fromUtf8(sql));
+
+    Program p(folder, x);
+    ASSERT_TRUE(p.start());
+    const unsigned long w = LogIn(x, QStringLiteral("eadmin"), QStringLiteral("epass"));
+    ASSERT_NE(w, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+
+    OpenInvoiceMenu(x, w, {QStringLiteral("Up")});
+    const unsigned long list = x.waitForWindow(QStringLiteral("Инвойси"));
+    ASSERT_NE(list, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/int_invoices_list.png")));
+
+    // A new invoice: our reference, the request and its loader from their
+    // lists, the two places; saved with Ctrl+Enter.
+    ASSERT_TRUE(x.sendKeys(list, {QStringLiteral("ctrl+n")}));
+    const unsigned long editor = x.waitForWindow(QStringLiteral("Инвойс [добавяне]"));
+    ASSERT_NE(editor, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    QStringList keys{QStringLiteral("Tab"), QStringLiteral("Tab")};
+    keys << Letters(QStringLiteral("12")) << QStringLiteral("Tab") << Letters(QStringLiteral("05"))
+         << QStringLiteral("period") << Letters(QStringLiteral("03")) << QStringLiteral("period")
+         << Letters(QStringLiteral("2026"));
+    keys << QStringLiteral("Tab") << QStringLiteral("F4") << QStringLiteral("Down") << QStringLiteral("Return");
+    keys << QStringLiteral("Tab") << QStringLiteral("F4") << QStringLiteral("Down") << QStringLiteral("Return");
+    keys << QStringLiteral("Tab") << QStringLiteral("Tab") << QStringLiteral("Tab") << Letters(QStringLiteral("Sofia"));
+    keys << QStringLiteral("Tab") << Letters(QStringLiteral("Munich"));
+    ASSERT_TRUE(x.sendKeys(editor, keys));
+    QThread::msleep(700);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/int_invoice_editor_new.png")));
+    ASSERT_TRUE(x.sendKeys(editor, {QStringLiteral("ctrl+Return")}));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Инвойс [добавяне]"))) << p.standardError().toStdString();
+    QThread::msleep(500);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/int_invoices_list_after_save.png")));
+
+    // The older invoice (the first row by key) goes with its payment.
+    ASSERT_TRUE(x.sendKeys(list, {QStringLiteral("ctrl+Home"), QStringLiteral("ctrl+Delete")}));
+    const unsigned long question = x.waitForWindow(QStringLiteral("Потвърждение"));
+    ASSERT_NE(question, 0u);
+    ASSERT_TRUE(x.sendKeys(question, {QStringLiteral("Return")}));
+    QThread::msleep(500);
+    ASSERT_TRUE(x.closeWindow(list));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Инвойси")));
+
+    // "Нов инвойс" opens the list straight into a new invoice.
+    OpenInvoiceMenu(x, w, {QStringLiteral("Up"), QStringLiteral("Up")});
+    const unsigned long direct = x.waitForWindow(QStringLiteral("Инвойс [добавяне]"));
+    ASSERT_NE(direct, 0u) << p.standardError().toStdString();
+    QThread::msleep(300);
+    ASSERT_TRUE(x.sendKeys(direct, {QStringLiteral("Escape")}));
+    if (const unsigned long ask = x.waitForWindow(QStringLiteral("Потвърждение"), 2000))
+        ASSERT_TRUE(x.sendKeys(ask, {QStringLiteral("Return")}));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Инвойс [добавяне]")));
+    const unsigned long list2 = x.waitForWindow(QStringLiteral("Инвойси"));
+    ASSERT_NE(list2, 0u);
+    ASSERT_TRUE(x.closeWindow(list2));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Инвойси")));
+
+    // The issued invoices' list, the second item of the menu.
+    OpenInvoiceMenu(x, w, {QStringLiteral("Down"), QStringLiteral("Down")});
+    const unsigned long leva = x.waitForWindow(QStringLiteral("Фактури"));
+    ASSERT_NE(leva, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/invoices_list.png")));
+    ASSERT_TRUE(x.closeWindow(leva));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Фактури")));
+
+    ASSERT_TRUE(x.closeWindow(w));
+    const unsigned long q = x.waitForWindow(QStringLiteral("Потвърждение"));
+    ASSERT_NE(q, 0u);
+    ASSERT_TRUE(x.sendKeys(q, {QStringLiteral("Return")}));
+    EXPECT_EQ(p.waitForExit(), std::optional<int>(0)) << p.standardError().toStdString();
+
+    // The new invoice took the next number and the loader's client and
+    // amounts; the older one left with its payment.
+    EXPECT_EQ(testsupport::Value(db, QStringLiteral("select count(*) from INT_INVOICE")),
+              std::optional<QString>(QStringLiteral("1")));
+    EXPECT_EQ(testsupport::Value(db, QStringLiteral("select INUMBER || '/' || CUSTOMER_ID || '/' || RFQ_ADDRESS_ID "
+                                                    "|| '/' || LOAD_PLACE || '/' || UNLOAD_PLACE || '/' || "
+                                                    "TERMS_OF_PMT || '/' || OUR_REF_NO from INT_INVOICE")),
+              std::optional<QString>(QStringLiteral("8/9002/9001/Sofia/Munich/45/12")));
+    EXPECT_EQ(testsupport::Value(db, QStringLiteral("select count(*) from INT_INVOICE_PMTS")),
+              std::optional<QString>(QStringLiteral("0")));
+}
+
+} // namespace
