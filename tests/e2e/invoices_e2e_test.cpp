@@ -1,7 +1,8 @@
 // The invoices in the real program, end to end: the administrator opens
 // "Инвойси" from the "Фактури" menu, makes a foreign-currency invoice for a
 // request with the keyboard (the request and its loader chosen from their
-// lists fill the client, currency and amounts), deletes another invoice
+// lists fill the client, currency and amounts), pays it in full, looks at
+// its printed form, deletes another invoice
 // with its payment, opens "Нов инвойс" straight into a new invoice and the
 // issued invoices' list; screenshots are kept under the build folder.
 
@@ -94,8 +95,35 @@ TEST(InvoicesE2E, AdministratorMakesAForeignInvoiceAndDeletesAnother)
     ASSERT_TRUE(x.sendKeys(editor, keys));
     QThread::msleep(700);
     EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/int_invoice_editor_new.png")));
-    ASSERT_TRUE(x.sendKeys(editor, {QStringLiteral("ctrl+Return")}));
-    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Инвойс [добавяне]"))) << p.standardError().toStdString();
+
+    // "Ново плащане" stores the invoice and proposes what is left: all of it.
+    auto clickIn = [&](unsigned long window, int px, int py) {
+        RunTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QString::number(px),
+                 QString::number(py), QStringLiteral("click"), QStringLiteral("1")},
+                x.clientEnvironment());
+    };
+    clickIn(editor, 449, 496);
+    const unsigned long payment = x.waitForWindow(QStringLiteral("Плащане към INVOICE [добавяне]"));
+    ASSERT_NE(payment, 0u) << p.standardError().toStdString();
+    QThread::msleep(300);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/int_invoice_payment.png")));
+    ASSERT_TRUE(x.sendKeys(payment, {QStringLiteral("ctrl+Return")}));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Плащане към INVOICE [добавяне]")));
+    const unsigned long edited = x.waitForWindow(QStringLiteral("Инвойс [редакция]"));
+    ASSERT_NE(edited, 0u);
+
+    // "Преглед": the printed invoice in the preview.
+    clickIn(edited, 57, 735);
+    const unsigned long preview = x.waitForWindow(QStringLiteral("Преглед преди печат"));
+    ASSERT_NE(preview, 0u) << p.standardError().toStdString();
+    QThread::msleep(700);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/int_invoice_preview.png")));
+    ASSERT_TRUE(x.sendKeys(preview, {QStringLiteral("Escape")}));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Преглед преди печат")));
+    ASSERT_TRUE(x.sendKeys(edited, {QStringLiteral("ctrl+Return")}));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Инвойс [редакция]"))) << p.standardError().toStdString();
+    ASSERT_FALSE(x.hasWindow(QStringLiteral("Инвойс [добавяне]")));
     QThread::msleep(500);
     EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/int_invoices_list_after_save.png")));
 
@@ -145,8 +173,11 @@ TEST(InvoicesE2E, AdministratorMakesAForeignInvoiceAndDeletesAnother)
                                                     "|| '/' || LOAD_PLACE || '/' || UNLOAD_PLACE || '/' || "
                                                     "TERMS_OF_PMT || '/' || OUR_REF_NO from INT_INVOICE")),
               std::optional<QString>(QStringLiteral("8/9002/9001/Sofia/Munich/45/12")));
-    EXPECT_EQ(testsupport::Value(db, QStringLiteral("select count(*) from INT_INVOICE_PMTS")),
-              std::optional<QString>(QStringLiteral("0")));
+    // Its payment is all of it; the older one left with its payment.
+    EXPECT_EQ(testsupport::Value(db, QStringLiteral("select count(*) || '/' || cast(sum(p.PRICE) as numeric(15, 2)) "
+                                                    "|| '/' || cast(max(i.ACTUAL_PRICE) as numeric(15, 2)) from INT_INVOICE_PMTS p join INT_INVOICE i "
+                                                    "on i.ID = p.INT_INVOICE_ID")),
+              std::optional<QString>(QStringLiteral("1/1760.25/1760.25")));
 }
 
 } // namespace
