@@ -33,6 +33,16 @@ void OpenInvoiceMenu(const XServer &x, unsigned long main, const QStringList &ke
     (void)main;
 }
 
+// A click at a point of a window.
+void ClickIn(const XServer &x, unsigned long window, int px, int py)
+{
+    RunTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QString::number(px),
+             QString::number(py), QStringLiteral("click"), QStringLiteral("1")},
+            x.clientEnvironment());
+    QThread::msleep(300);
+}
+
 TEST(InvoicesE2E, AdministratorMakesAForeignInvoiceAndDeletesAnother)
 {
     XServer x;
@@ -97,13 +107,7 @@ TEST(InvoicesE2E, AdministratorMakesAForeignInvoiceAndDeletesAnother)
     EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/int_invoice_editor_new.png")));
 
     // "Ново плащане" stores the invoice and proposes what is left: all of it.
-    auto clickIn = [&](unsigned long window, int px, int py) {
-        RunTool(QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QString::number(px),
-                 QString::number(py), QStringLiteral("click"), QStringLiteral("1")},
-                x.clientEnvironment());
-    };
-    clickIn(editor, 449, 496);
+    ClickIn(x, editor, 449, 496);
     const unsigned long payment = x.waitForWindow(QStringLiteral("Плащане към INVOICE [добавяне]"));
     ASSERT_NE(payment, 0u) << p.standardError().toStdString();
     QThread::msleep(300);
@@ -114,7 +118,7 @@ TEST(InvoicesE2E, AdministratorMakesAForeignInvoiceAndDeletesAnother)
     ASSERT_NE(edited, 0u);
 
     // "Преглед": the printed invoice in the preview.
-    clickIn(edited, 57, 735);
+    ClickIn(x, edited, 57, 735);
     const unsigned long preview = x.waitForWindow(QStringLiteral("Преглед преди печат"));
     ASSERT_NE(preview, 0u) << p.standardError().toStdString();
     QThread::msleep(700);
@@ -178,6 +182,114 @@ TEST(InvoicesE2E, AdministratorMakesAForeignInvoiceAndDeletesAnother)
                                                     "|| '/' || cast(max(i.ACTUAL_PRICE) as numeric(15, 2)) from INT_INVOICE_PMTS p join INT_INVOICE i "
                                                     "on i.ID = p.INT_INVOICE_ID")),
               std::optional<QString>(QStringLiteral("1/1760.25/1760.25")));
+}
+
+// An issued invoice in leva for a request made in this program (its load
+// linked to a client confirmation): the place, the request and the loader
+// (which bring the client and the lines), the receiver; paid in full from
+// the payments page, looked at in the preview, saved.
+TEST(InvoicesE2E, AccountantInvoicesANewDealInLevaAndPaysIt)
+{
+    XServer x;
+    ASSERT_TRUE(x.isRunning()) << x.startError().toStdString();
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid()) << folder.error().toStdString();
+    const QString db = folder.database();
+    Exec(db, QStringLiteral("update APP_CONFIG set KEY_VALUE = '1' where KEY_ID = "
+                            "(select KEY_ID from APP_CONFIG_KEYS where NAME = 'AUTH_MODE')"));
+    Exec(db, QStringLiteral("update USERS set LOGIN = 'eadmin', PASS = 'epass' where ID = "
+                            "(select min(ID) from USERS where USER_TYPE = 1)"));
+    for (const char *sql : {
+             "insert into APP_CONFIG_KEYS (KEY_ID, NAME) values (5001, 'BG_VAT')",
+             "insert into APP_CONFIG_KEYS (KEY_ID, NAME) values (5002, 'DOCSIZE')",
+             "insert into APP_CONFIG_KEYS (KEY_ID, NAME) values (5003, 'INVOICECOPIES')",
+             "insert into APP_CONFIG (KEY_ID, KEY_VALUE) values (5001, '20')",
+             "insert into APP_CONFIG (KEY_ID, KEY_VALUE) values (5002, '1')",
+             "insert into APP_CONFIG (KEY_ID, KEY_VALUE) values (5003, '1')",
+             "insert into COUNTRIES (ID, CODE, NAME, NAME_ENG) values (9001, 'BG', 'България', 'Bulgaria')",
+             "insert into CITIES (ID, COUNTRY_ID, NAME, NAME_ENG, POST_CODE) values (9001, 9001, 'Sofia', 'Sofia', "
+             "'1000')",
+             "insert into CLIENTS (ID, NAME, COUNTRY, CITY, ADDRESS, IDENT_NUM, IDENT_NUM_LAW, CLIENT_BGINT_TYPE, "
+             "CLIENT_TYPE) values (9001, 'Client Ltd', 9001, 9001, 'Street 1', '121212121', 'BG121212121', 1, 0)",
+             "insert into KARVONELS (ID, NAME, COUNTRY, KARVONEL_BGINT_TYPE, KARVONEL_TYPE) "
+             "values (9001, 'Превозвач ЕООД', 9001, 1, 1)",
+             "insert into RFQ (ID, RFQ_NO, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID) values (9002, 502, 9001, "
+             "9001, 9001)",
+             "insert into RFQ_CONFIRM (ID, CLIENT_ID, PRICE, PRICE_DAYS, PRICE_PCS, LOAD_COUNTRY, UNLOAD_COUNTRY) "
+             "values (9003, 9001, 1500, 15, 1, 9001, 9001)",
+             "insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, LOAD_COUNTRY, UNLOAD_COUNTRY, LOAD_GROSS_WEIGHT) "
+             "values (9004, 9002, 9003, 9001, 9001, 20000)",
+         })
+        Exec(db, QString::fromUtf8(sql));
+
+    Program p(folder, x);
+    ASSERT_TRUE(p.start());
+    const unsigned long w = LogIn(x, QStringLiteral("eadmin"), QStringLiteral("epass"));
+    ASSERT_NE(w, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+
+    OpenInvoiceMenu(x, w, {QStringLiteral("Down"), QStringLiteral("Down")});
+    const unsigned long list = x.waitForWindow(QStringLiteral("Фактури"));
+    ASSERT_NE(list, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(x.sendKeys(list, {QStringLiteral("ctrl+n")}));
+    const unsigned long ed = x.waitForWindow(QStringLiteral("Фактура [добавяне]"));
+    ASSERT_NE(ed, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+
+    ClickIn(x, ed, 575, 62);  // "гр./с."
+    ASSERT_TRUE(x.sendKeys(ed, Letters(QStringLiteral("Sofia"))));
+    ClickIn(x, ed, 230, 121);  // "Заявка"
+    ASSERT_TRUE(x.sendKeys(ed, {QStringLiteral("F4"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    ClickIn(x, ed, 760, 121);  // "Товародател"
+    ASSERT_TRUE(x.sendKeys(ed, {QStringLiteral("F4"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    QThread::msleep(700);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/invoice_editor_new.png")));
+    ClickIn(x, ed, 161, 30);  // "Получател и ДДС"
+    ClickIn(x, ed, 200, 62);  // "Получил"
+    ASSERT_TRUE(x.sendKeys(ed, Letters(QStringLiteral("Petar"))));
+
+    // "Ново плащане" stores the invoice and proposes the whole total.
+    ClickIn(x, ed, 275, 30);  // "Плащания"
+    ClickIn(x, ed, 77, 62);   // "Ново плащане"
+    const unsigned long saved = x.waitForWindow(QStringLiteral("Фактура [редакция]"));
+    if (saved == 0)
+        x.screenshot(ArtefactDir() + QStringLiteral("/invoice_not_saved.png"));
+    ASSERT_NE(saved, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(x.sendKeys(saved, {QStringLiteral("Tab"), QStringLiteral("space")}));  // "Запис"
+    QThread::msleep(700);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/invoice_payments.png")));
+
+    ClickIn(x, saved, 57, 630);  // "Преглед"
+    const unsigned long preview = x.waitForWindow(QStringLiteral("Преглед преди печат"));
+    ASSERT_NE(preview, 0u) << p.standardError().toStdString();
+    QThread::msleep(700);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/invoice_preview.png")));
+    ASSERT_TRUE(x.sendKeys(preview, {QStringLiteral("Escape")}));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Преглед преди печат")));
+    ASSERT_TRUE(x.sendKeys(saved, {QStringLiteral("ctrl+Return")}));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Фактура [редакция]"))) << p.standardError().toStdString();
+    QThread::msleep(500);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/invoices_list_after_save.png")));
+    ASSERT_TRUE(x.closeWindow(list));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Фактури")));
+
+    ASSERT_TRUE(x.closeWindow(w));
+    const unsigned long q = x.waitForWindow(QStringLiteral("Потвърждение"));
+    ASSERT_NE(q, 0u);
+    ASSERT_TRUE(x.sendKeys(q, {QStringLiteral("Return")}));
+    EXPECT_EQ(p.waitForExit(), std::optional<int>(0)) << p.standardError().toStdString();
+
+    // Number 1, the client copied, the load's line and the freight, paid in
+    // full: 1500 + 20 %.
+    EXPECT_EQ(testsupport::Value(db, QStringLiteral("select NUMBER || '/' || COMPANY || '/' || PLACE || '/' || "
+                                                    "RECIEVER || '/' || cast(PAYSUM as numeric(15, 2)) from INVOICES")),
+              std::optional<QString>(QStringLiteral("1/Client Ltd/Sofia/Petar/1800.00")));
+    EXPECT_EQ(testsupport::Value(db, QStringLiteral("select count(*) from INVOICE_DETAILS")),
+              std::optional<QString>(QStringLiteral("2")));
+    EXPECT_EQ(testsupport::Value(db, QStringLiteral("select count(*) from INVOICE_PAYMENTS")),
+              std::optional<QString>(QStringLiteral("1")));
 }
 
 } // namespace
