@@ -176,6 +176,20 @@ TEST_F(IntInvoiceScreens, FromLoaderToPrintAndPayments)
     EXPECT_TRUE(ed->LoaderLeft());
     EXPECT_DOUBLE_EQ(Paid(id), 1000);
 
+    // Editing a payment: its largest amount is what the others leave.
+    QString title;
+    ed->ExecPaymentDialog = [&](TfrmIntInvoicePayments *d) {
+        largest = d->Largest();
+        title = d->windowTitle();
+        return int(mrCancel);
+    };
+    ed->qPayments.First();
+    const double edited = ed->qPayments.FieldByName("PRICE").AsFloat();
+    ed->EditPayment();
+    EXPECT_EQ(title, "Плащане към INVOICE [редакция]");
+    EXPECT_DOUBLE_EQ(largest, edited);  // 1000 less the other payment
+    EXPECT_TRUE(q.IsEditing());
+
     // Deleting the payments: the last one leaves 0.00, saved.
     messages.Answer(mrYes);
     ed->DeletePayment();
