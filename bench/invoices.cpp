@@ -7,7 +7,7 @@
 // payment each, and N / 5 foreign-currency invoices; then measures the list
 // opened and its first screen painted (target 1 s), a month filter (0.3 s),
 // an invoice opened in the editor (0.3 s) and a new invoice saved with its
-// number drawn (0.2 s).
+// number drawn (0.2 s), for the issued and for the foreign-currency invoices.
 
 #include "bench_support.h"
 #include "framework/forms/application.h"
@@ -18,6 +18,8 @@
 #include "invoicing/invoice_form.h"
 #include "invoicing/invoice_rules.h"
 #include "invoicing/invoices_form.h"
+#include "invoicing/int_invoice_form.h"
+#include "invoicing/int_invoices_form.h"
 #include "masterdata/masterdata_dm.h"
 #include "support/db/test_database.h"
 
@@ -138,6 +140,68 @@ int main(int argc, char **argv)
             dm.qInvoices.Cancel();
     }
     delete list;
+
+    // The foreign-currency invoices: the same four measures.
+    TfrmIntInvoices *ilist = nullptr;
+    {
+        bench::Timer t;
+        dm.RefreshDataSet(dm.qIntInvoices);
+        ilist = root.CreateChildForm<TfrmIntInvoices>(dm);
+        ilist->resize(1000, 600);
+        ilist->show();
+        app.processEvents();
+        ilist->repaint();
+        report("foreign list opened, first screen painted", t.ms(), 1000);
+    }
+    {
+        bench::Timer t;
+        ilist->QuickButton(int(invoicing::QuickPeriodKind::ThisMonth));
+        app.processEvents();
+        ilist->repaint();
+        report("foreign month filter applied and painted", t.ms(), 300);
+        std::printf("  rows of the month: %d\n", dm.qIntInvoices.RecordCount());
+        ilist->RemoveFilter();
+    }
+    {
+        dm.LocateByKey(dm.qIntInvoices, QStringLiteral("ID"), (rows / 10) * 5);
+        bench::Timer t;
+        dm.qIntInvoices.Edit();
+        auto *editor = ilist->CreateChildForm<TfrmEditIntInvoice>(dm);
+        editor->SetDataSet(&dm.qIntInvoices);
+        editor->OpenInvoice();
+        editor->show();
+        app.processEvents();
+        editor->repaint();
+        report("foreign invoice opened in the editor", t.ms(), 300);
+        delete editor;
+        dm.qIntInvoices.Cancel();
+    }
+    {
+        dm.qIntInvoices.Append();
+        auto *editor = ilist->CreateChildForm<TfrmEditIntInvoice>(dm);
+        editor->SetDataSet(&dm.qIntInvoices);
+        editor->OpenInvoice();
+        TDataSet &q = dm.qIntInvoices;
+        q.FieldByName(QStringLiteral("RFQ_ID")).SetValue(1);
+        q.FieldByName(QStringLiteral("RFQ_ADDRESS_ID")).SetValue(1);
+        q.FieldByName(QStringLiteral("CUSTOMER_ID")).SetValue(1);
+        q.FieldByName(QStringLiteral("OUR_REF_NO")).SetValue(1);
+        for (const char *f : {"OUR_REF_DATE", "ARRIVAL_DATE"})
+            q.FieldByName(QLatin1String(f)).SetValue(QDate(2026, 6, 15));
+        for (const char *f : {"LOAD_PLACE", "UNLOAD_PLACE", "TRUCK_NUM"})
+            q.FieldByName(QLatin1String(f)).SetValue(QStringLiteral("Text"));
+        q.FieldByName(QStringLiteral("CURRENCY_TYPE")).SetValue(2);
+        q.FieldByName(QStringLiteral("CURRENCY_VALUE")).SetValue(500.0);
+        q.FieldByName(QStringLiteral("TERMS_OF_PMT")).SetValue(30);
+        bench::Timer t;
+        const bool saved = editor->SaveInvoice(false);
+        report("new foreign invoice saved with its number drawn", t.ms(), 200);
+        std::printf("  saved: %s, number %s\n", saved ? "yes" : "no", qPrintable(editor->eNumber->text()));
+        delete editor;
+        if (dm.qIntInvoices.IsEditing())
+            dm.qIntInvoices.Cancel();
+    }
+    delete ilist;
     dm.Disconnect();
     DestroyAppSettings();
     return 0;

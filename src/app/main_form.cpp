@@ -14,6 +14,7 @@
 #include "masterdata/reference_lists.h"
 #include "masterdata/truck_types_form.h"
 #include "masterdata/shared_ops.h"
+#include "invoicing/int_invoices_form.h"
 #include "invoicing/invoices_form.h"
 #include "orders/calendar_form.h"
 #include "framework/forms/globalvalues.h"
@@ -189,6 +190,9 @@ void TfrmMain::BuildCommands()
     actnIntInvoices = Command(QStringLiteral("actnIntInvoices"), QStringLiteral("Инвойси"), 23);
     actnNewIntInvoice = Command(QStringLiteral("actnNewIntInvoice"), QStringLiteral("Нов инвойс"), 23);
     connect(actnNewIntInvoice, &QAction::triggered, this, [this] { actnNewIntInvoiceExecute(); });
+    connect(actnIntInvoices, &QAction::triggered, this, [this] { actnIntInvoicesExecute(); });
+    actnIntInvoices->setProperty(AvailableProperty, true);
+    actnNewIntInvoice->setProperty(AvailableProperty, true);
     actnKarvonelInvoices = Command(QStringLiteral("actnKarvonelInvoices"), QStringLiteral("Плащания към заявки"), 22);
     actnNewKarvonelInvoice =
         Command(QStringLiteral("actnNewKarvonelInvoice"), QStringLiteral("Ново плащане към заявка"), 22);
@@ -492,6 +496,17 @@ void TfrmMain::actnInvoicesExecute()
             list->RememberRecent = [this](int l, const QString &text, int maximum) {
                 RememberRecent(*FDm, l, text, maximum);
             };
+            list->ReadPickerRequest();
+            return list;
+        });
+    });
+}
+
+void TfrmMain::actnIntInvoicesExecute()
+{
+    RunCommand([this] {
+        OpenSingle(RightItem(actnIntInvoices), QStringLiteral("frmIntInvoices"), [this]() -> QWidget * {
+            auto *list = CreateChildForm<TfrmIntInvoices>(*FDm);
             list->ReadPickerRequest();
             return list;
         });

@@ -15,6 +15,7 @@
 #include "framework/text/formats.h"
 #include "invoicing/invoice_rules.h"
 #include "invoicing/invoice_store.h"
+#include "invoicing/invoice_widgets.h"
 #include "masterdata/masterdata_dm.h"
 #include "reports/documents/dm_invoice.h"
 
@@ -37,25 +38,7 @@ using namespace invoicing;
 
 namespace {
 
-const QColor RequiredTint(const QWidget *w)
-{
-    const QColor base = w->palette().color(QPalette::Window);
-    const QColor green(0, 255, 0);
-    return QColor(int(base.red() * 0.92 + green.red() * 0.08), int(base.green() * 0.92 + green.green() * 0.08),
-                  int(base.blue() * 0.92 + green.blue() * 0.08));
-}
-
-void Tint(QWidget *w)
-{
-    QWidget *target = w;
-    if (auto *l = qobject_cast<TLookupComboBox *>(w))
-        target = l->LineEdit();
-    else if (auto *d = qobject_cast<TDateEdit *>(w))
-        target = d->LineEdit();
-    QPalette p = target->palette();
-    p.setColor(QPalette::Base, RequiredTint(target));
-    target->setPalette(p);
-}
+using invoicing::TintRequired;
 
 QString Str(TDataSet &q, const char *field) { return q.FieldByName(QLatin1String(field)).AsString(); }
 bool IsNull(TDataSet &q, const char *field) { return q.FieldByName(QLatin1String(field)).IsNull(); }
@@ -450,7 +433,7 @@ TfrmInvoice::TfrmInvoice(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEditForm
     for (QWidget *w : std::initializer_list<QWidget *>{eNumber, eIDate, eSellDate, ePlace, cbClient, eDannum, eCity,
                                                        eAddress, eReciever, eRate, cbRFQ, cbRFQLoader, ePayDate,
                                                        ePaySum})
-        Tint(w);
+        TintRequired(w);
 
     // --- Binding ---
     Binder->BindComboBox(cbState, QStringLiteral("IS_WAITING"),

@@ -1,5 +1,6 @@
 #include "invoicing/invoice_store.h"
 
+#include "db/db_value.h"
 #include "framework/data/basedm.h"
 #include "framework/text/business_utils.h"
 #include "framework/text/format.h"
@@ -74,8 +75,14 @@ qint64 DrawForeignInvoiceNumber(TBaseDM &dm, int invoiceId, qint64 shown, qint64
                1;
     QVariantMap p = id;
     p.insert(QStringLiteral("NUMBER"), shown);
-    if (dm.QueryHasRows(QStringLiteral("select ID from INT_INVOICE where INUMBER = :NUMBER and ID <> :ID"), p))
-        throw EInvoiceRefused(Format(ForeignNumberTakenText, PadInvoiceNumber(shown)));
+    // One sequence over the years: the message names the year of the
+    // invoice that has the number.
+    const QString holder = QStringLiteral("select first 1 IDATE from INT_INVOICE where INUMBER = :NUMBER and ID <> :ID");
+    if (dm.QueryHasRows(holder, p)) {
+        const QVariant held = dm.QueryValue(holder, QString(), p);
+        throw EInvoiceRefused(Format(ForeignNumberTakenText, PadInvoiceNumber(shown),
+                                     db::isNull(held) ? 0 : held.toDate().year()));
+    }
     return shown;
 }
 

@@ -144,7 +144,7 @@ void TMasterDataDM::SetupDataSets()
     init(qInvoices, "qInvoices", QStringLiteral("select * from INVOICES where (1=1) order by IDATE, NUMBER"));
     init(qCurrencies, "qCurrencies", QStringLiteral("select * from CURRENCIES Order by ID"));
     qCurrencies.Tag = 2;
-    init(qIntInvoices, "qIntInvoices", QStringLiteral("Select * from INT_INVOICE Order by ID"));
+    init(qIntInvoices, "qIntInvoices", QStringLiteral("Select * from INT_INVOICE where (1=1) Order by ID"));
     init(qChargeTypes, "qChargeTypes", QStringLiteral("select * from LOAD_CHARGE_TYPES Order by NAME"));
 
     // The neighbouring countries by name.
@@ -170,6 +170,13 @@ void TMasterDataDM::SetupDataSets()
     qClients.AddLookupField(QStringLiteral("COUNTRY_D"), TFieldType::String, QStringLiteral("COUNTRY"), &qCountries,
                             QStringLiteral("ID"), QStringLiteral("NAME"), 25)
         .DisplayLabel = QStringLiteral("Държава (название)");
+    // The foreign invoices' client and currency by name.
+    qIntInvoices.AddLookupField(QStringLiteral("CUSTOMER_D"), TFieldType::String, QStringLiteral("CUSTOMER_ID"),
+                                &qClients, QStringLiteral("ID"), QStringLiteral("NAME"), 100)
+        .DisplayLabel = QStringLiteral("Клиент");
+    qIntInvoices.AddLookupField(QStringLiteral("CURRENCY_D"), TFieldType::String, QStringLiteral("CURRENCY_TYPE"),
+                                &qCurrencies, QStringLiteral("ID"), QStringLiteral("TYPE"), 10)
+        .DisplayLabel = QStringLiteral("Валута");
 
     // Keys from counters.
     KeyOn(qCountries, 1);

@@ -157,6 +157,27 @@ TEST_F(MainWindowCommands, InvoiceListOpensOnceWithItsRightOnly)
     EXPECT_EQ(SingleInstance(QStringLiteral("frmInvoices")), nullptr);
 }
 
+TEST_F(MainWindowCommands, ForeignInvoiceListOpensOnceWithItsRightOnly)
+{
+    BecomePlainUser();
+    TfrmMain &main = Main();
+    main.actnIntInvoices->trigger();
+    main.actnNewIntInvoice->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmIntInvoices")), nullptr);
+    EXPECT_EQ(TakeGlobalValue(QStringLiteral("INTINVOICES::SHOWCMD"), QStringLiteral("-none-")).toString(),
+              QStringLiteral("-none-"));
+    dm.SetRight(dm.CurrentUserId, 23, true);
+    main.actnIntInvoices->trigger();
+    QWidget *list = SingleInstance(QStringLiteral("frmIntInvoices"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Инвойси"));
+    main.actnIntInvoices->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmIntInvoices")), list);
+    list->close();
+    FreeDeferred();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmIntInvoices")), nullptr);
+}
+
 TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 {
     TfrmMain &main = Main();
@@ -189,10 +210,10 @@ TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder)
 {
     TfrmMain &main = Main();
-    for (QAction *a : {main.actnRFQ, main.actnDeals, main.actnIntInvoices})
+    for (QAction *a : {main.actnRFQ, main.actnDeals})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {main.actnCountries, main.actnClients, main.actnKarvonel, main.actnSettings, main.actnInvoices,
-                       main.actnNewInvoice, main.actnKalendar})
+                       main.actnNewInvoice, main.actnIntInvoices, main.actnNewIntInvoice, main.actnKalendar})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.
     for (QMenu *menu : {main.mnuClients, main.NomPopupMenu, main.mnuComplete}) {

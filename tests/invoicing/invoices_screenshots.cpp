@@ -1,4 +1,4 @@
-// Draws the invoice list and the invoice editor on each page into PNG files
+// Draws the invoice lists, editors and the payment dialog into PNG files
 // (the folder given as the first argument), over a database with a few
 // invoices, to look at them.
 
@@ -7,12 +7,17 @@
 #include "invoice_fixture.h"
 #include "invoicing/invoice_form.h"
 #include "invoicing/invoices_form.h"
+#include "invoicing/int_invoice_form.h"
+#include "invoicing/int_invoices_form.h"
+#include "masterdata/shared_ops.h"
 #include "framework/forms/messagerecorder.h"
 #include "reports/documents/report_engine.h"
 
 #include <cstdio>
 
 #include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -92,6 +97,66 @@ int main(int argc, char **argv)
     delete editor;
     dm.qInvoices.Cancel();
     delete list;
+
+    // The foreign-currency invoices: the list, the editor, a payment, the print.
+    dm.ExecSQL("insert into RFQ (ID, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, DEADLINE, TRUCK_REGISTRATION, "
+               "TRAILER_REGISTRATION) values (10, 1, 2, 2, '2026-03-20', 'CA1234AB', 'CA5678EE')");
+    const char *foreign[][5] = {{"1", "41", "2025-12-30", "2", "1760.25"},
+                                {"2", "42", "2026-03-02", "2", "0"},
+                                {"3", "43", "2026-03-09", "2", "500"}};
+    for (auto &r : foreign)
+        dm.ExecSQL(QStringLiteral("insert into INT_INVOICE (ID, INUMBER, IDATE, CUSTOMER_ID, RFQ_ID, RFQ_ADDRESS_ID, "
+                                  "CURRENCY_TYPE, CURRENCY_RATE, CURRENCY_VALUE, BGN_PRICE, ACTUAL_PRICE, "
+                                  "TERMS_OF_PMT, OUR_REF_NO, OUR_REF_DATE, LOAD_PLACE, UNLOAD_PLACE, ARRIVAL_DATE, "
+                                  "TRUCK_NUM, NOTES) values (%1, %2, '%3', %4, 10, 300 + %1, 2, 1.95583, 900, "
+                                  "1760.25, %5, 45, 12, '%3', 'Sofia', 'Munich', '%3', 'CA1234AB/CA5678EE', "
+                                  "'Payment within 45 days')")
+                       .arg(r[0], r[1], r[2], r[3], r[4]));
+    dm.ExecSQL("update INT_INVOICE set RFQ_ADDRESS_ID = 202 where ID = 3");
+    dm.ExecSQL("insert into INT_INVOICE_PMTS (ID, INT_INVOICE_ID, PDATE, PRICE) values (1, 3, '2026-03-10', 500)");
+    dm.IBTransaction.CommitRetaining();
+    // The request and client texts as the program computes them.
+    dm.qRFQ.OnCalcFields = [](TDataSet &q) { CalcRfqFields(q); };
+    dm.qClients.OnCalcFields = [](TDataSet &q) { CalcNationalityField(q, QStringLiteral("CLIENT_BGINT_TYPE")); };
+    dm.RefreshDataSet(dm.qRFQ);
+    dm.RefreshDataSet(dm.qClients);
+    dm.RefreshDataSet(dm.qIntInvoices);
+    auto *ilist = root.CreateChildForm<TfrmIntInvoices>(dm);
+    ilist->resize(1000, 560);
+    ilist->show();
+    ilist->btnCommentPanel->setChecked(true);
+    for (int i = 0; i < 5; ++i)
+        app.processEvents();
+    ilist->grab().save(out + "/int_invoices_list.png");
+    dm.LocateByKey(dm.qIntInvoices, "ID", 3);
+    dm.qIntInvoices.Edit();
+    auto *ieditor = ilist->CreateChildForm<TfrmEditIntInvoice>(dm);
+    ieditor->SetDataSet(&dm.qIntInvoices);
+    ieditor->OpenInvoice();
+    ieditor->show();
+    for (int i = 0; i < 5; ++i)
+        app.processEvents();
+    ieditor->grab().save(out + "/int_invoice_editor.png");
+    {
+        TMessageRecorder messages;
+        ieditor->ExecPaymentDialog = [&](TfrmIntInvoicePayments *d) {
+            d->show();
+            for (int i = 0; i < 5; ++i)
+                app.processEvents();
+            d->grab().save(out + "/int_invoice_payment.png");
+            return int(mrCancel);
+        };
+        ieditor->AddPayment();
+        documents::TReportRecorder reports;
+        ieditor->Preview();
+        for (const QString &m : messages.Texts())
+            std::fprintf(stderr, "message: %s\n", qPrintable(m));
+        if (reports.Count() > 0)
+            reports.Last().WriteImages(out + "/int_invoice_print.jpg", 90);
+    }
+    delete ieditor;
+    dm.qIntInvoices.Cancel();
+    delete ilist;
     dm.Disconnect();
     DestroyAppSettings();
     return 0;

@@ -1198,7 +1198,8 @@ bool TIBGridForm::ApplyWhere(const QString &WhereText, const QVariantMap &Params
         ds->EnableControls();
     };
     const bool found = ReplaceWhere(sql, WhereClause, WhereText);
-    if (!found || sql == oldSql) {
+    // The same text with other bound values is read again.
+    if (!found || (sql == oldSql && Params.isEmpty())) {
         try {
             done();
         } catch (...) {
