@@ -12,7 +12,7 @@ namespace invoicing {
 const QString InvalidNumberText = QStringLiteral("Невалиден номер на фактурата!");
 const QString NumberTakenText = QStringLiteral("Вече има фактура с № %s през %d г.!");
 const QString NumberRedrawnText = QStringLiteral("Фактурата е записана с № %s.");
-const QString ForeignNumberTakenText = QStringLiteral("Вече има инвойс с № %s през %d г.!");
+const QString ForeignNumberTakenText = QStringLiteral("Вече има инвойс с № %s!");
 const QString ForeignNumberRedrawnText = QStringLiteral("Инвойсът е записан с № %s.");
 const QString SumCaption = QStringLiteral("Сума:");
 const QString TotalCaption = QStringLiteral("Общо:");

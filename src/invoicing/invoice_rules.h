@@ -49,7 +49,7 @@ QString PadInvoiceNumber(qint64 number);
 extern const QString InvalidNumberText;       // "Невалиден номер на фактурата!"
 extern const QString NumberTakenText;         // "Вече има фактура с № %s през %d г.!"
 extern const QString NumberRedrawnText;       // "Фактурата е записана с № %s."
-extern const QString ForeignNumberTakenText;  // "Вече има инвойс с № %s през %d г.!"
+extern const QString ForeignNumberTakenText;  // "Вече има инвойс с № %s!"
 extern const QString ForeignNumberRedrawnText;// "Инвойсът е записан с № %s."
 
 // --- Totals ---

@@ -75,14 +75,9 @@ qint64 DrawForeignInvoiceNumber(TBaseDM &dm, int invoiceId, qint64 shown, qint64
                1;
     QVariantMap p = id;
     p.insert(QStringLiteral("NUMBER"), shown);
-    // One sequence over the years: the message names the year of the
-    // invoice that has the number.
-    const QString holder = QStringLiteral("select first 1 IDATE from INT_INVOICE where INUMBER = :NUMBER and ID <> :ID");
-    if (dm.QueryHasRows(holder, p)) {
-        const QVariant held = dm.QueryValue(holder, QString(), p);
-        throw EInvoiceRefused(Format(ForeignNumberTakenText, PadInvoiceNumber(shown),
-                                     db::isNull(held) ? 0 : held.toDate().year()));
-    }
+    // One sequence over the years: a number is taken whatever year holds it.
+    if (dm.QueryHasRows(QStringLiteral("select first 1 ID from INT_INVOICE where INUMBER = :NUMBER and ID <> :ID"), p))
+        throw EInvoiceRefused(Format(ForeignNumberTakenText, PadInvoiceNumber(shown)));
     return shown;
 }
 

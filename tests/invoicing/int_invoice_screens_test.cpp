@@ -285,7 +285,7 @@ TEST_F(IntInvoiceScreens, ChecksInOrderNumbersAndADraftCancelled)
     // nothing stored and the editor keeps what was typed.
     ed->eNumber->setText("41");
     EXPECT_FALSE(ed->SaveInvoice(false));
-    EXPECT_EQ(messages.Texts(), QStringList{"Вече има инвойс с № 0000000041 през 2025 г.!"});
+    EXPECT_EQ(messages.Texts(), QStringList{"Вече има инвойс с № 0000000041!"});
     EXPECT_EQ(Count(QString("select count(*) from INT_INVOICE where ID = %1").arg(id)), 0);
     EXPECT_EQ(q.FieldByName("LOAD_PLACE").AsString(), "Sofia");
 

@@ -234,7 +234,7 @@ TEST_F(InvoiceStore, NumberProposalDrawAndDuplicates)
         dm.RunInUnit([&] { DrawForeignInvoiceNumber(dm, 8, 41, 42, true); });
         FAIL() << "a foreign number of another invoice was accepted";
     } catch (const EInvoiceRefused &e) {
-        EXPECT_EQ(e.text(), "Вече има инвойс с № 0000000041 през 2025 г.!");
+        EXPECT_EQ(e.text(), "Вече има инвойс с № 0000000041!");
     }
 }
 
