@@ -450,19 +450,6 @@ void WriteCurrencyRate(TBaseDM &dm, int currencyId, double rate)
     dm.SetConfigValue(CurrencyRateKey(currencyId), FormatFloat(rate));
 }
 
-QString RequestStatusText(const QVariant &status)
-{
-    if (isNull(status))
-        return QString();
-    switch (status.toInt()) {
-    case 0: return QStringLiteral("Висяща");
-    case 1: return QStringLiteral("Документация");
-    case 2: return QStringLiteral("Приключена");
-    case 4: return QStringLiteral("Сторнирана");
-    default: return QString();
-    }
-}
-
 unsigned RequestStatusColor(const QVariant &status)
 {
     if (isNull(status))

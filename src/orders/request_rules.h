@@ -166,9 +166,8 @@ void WriteCurrencyRate(TBaseDM &dm, int currencyId, double rate);
 
 // --- Status ---
 
-// "Висяща", "Документация", "Приключена", "Сторнирана"; empty for others.
-QString RequestStatusText(const QVariant &status);
-// Its colour as 0xRRGGBB (0 for others).
+// The colour of the status label as 0xRRGGBB: 0 orange, 1 olive, 2 blue,
+// 4 grey (0 for others).
 unsigned RequestStatusColor(const QVariant &status);
 
 // --- The printed request ---

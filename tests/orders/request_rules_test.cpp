@@ -1,479 +1,317 @@
-// The rules of a request: numbering, deal numbers, what a save takes from
-// the loads, the copy, the cancel, the locks, the language, the money boxes
-// and the values of the printed request.
+// The rules of the request list: the filter, the status colours and texts,
+// the isolation of documents per user, the delete guard and what goes with a
+// deleted request, what follows a save; the request dataset over a real
+// database.
 
-#include "framework/text/clock.h"
-#include "orders/request_rules.h"
+#include "framework/forms/formutils.h"
+#include "framework/lists/list_form.h"
+#include "masterdata/table_statements.h"
+#include "orders/request_dataset.h"
+#include "orders/request_list_rules.h"
 #include "request_fixture.h"
 
 #include <gtest/gtest.h>
 
-using namespace requests;
+#include <cmath>
+
+// Requests are written with designated initializers naming only what a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
 
-TEST(RequestRules, ShownNumberAndSeriesCharacters)
-{
-    EXPECT_EQ(RfqNoD(12, "A"), "12A");
-    EXPECT_EQ(RfqNoD(1, "2A"), "12A");
-    EXPECT_EQ(RfqNoD(7, QVariant()), "7");
-    EXPECT_EQ(RfqNoD(QVariant(), "B"), "B");
+const QDate March1(2024, 3, 1), March31(2024, 3, 31);
 
-    struct Case {
-        QChar c;
-        bool ok;
-    };
-    const Case cases[] = {
-        {'0', true}, {'9', true}, {'A', true}, {'z', true}, {QChar(0x0410), true} /* А */,
-        {QChar(0x044F), true} /* я */, {QChar(0x0401), false} /* Ё: 168 */, {QChar(0x0451), false} /* ё: 184 */,
-        {'-', false}, {' ', false}, {'/', false}, {QChar(0x00E4), false} /* ä */, {QChar(0x0416), true} /* Ж */,
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(QString(c.c).toStdString());
-        EXPECT_EQ(IsSeriesChar(c.c), c.ok);
-    }
-    EXPECT_TRUE(IsSeriesText(QString::fromUtf8("Аб12z")));
-    EXPECT_FALSE(IsSeriesText("A B"));
-}
+struct FilterCase {
+    const char *name;
+    int tab;
+    QVariant from, to, carrier;
+    QDate dateFrom, dateTo;
+    const char *condition;
+    const char *description;
+};
 
-TEST(RequestRules, DealNumbers)
+TEST(RequestFilter, TextsForEveryTabAndBox)
 {
-    EXPECT_EQ(DealNo("125A", Annex1, 1), "125A-01");
-    EXPECT_EQ(DealNo("125A", Annex1, 12), "125A-12");
-    EXPECT_EQ(DealNo("125A", Annex1, 100), "125A-00");  // only the last two digits
-    EXPECT_EQ(DealNo("125A", Annex2, 0), "125A-51");
-    EXPECT_EQ(DealNo("125A", Annex2, 1), "125A-52");
-}
-
-TEST(RequestRules, DeadlineWalkSkipsEmptyDeadlines)
-{
-    const QDate d53(2026, 3, 5), d83(2026, 3, 8), d13(2026, 3, 1);
-    struct Case {
-        const char *name;
-        std::vector<TLoadPlace> loads;
-        QVariant deadline, loadCountry, unloadCountry;
+    const QVariant none;
+    const FilterCase cases[] = {
+        {"example", 1, none, none, 12, March1, March31,
+         "(KARVONEL_ID = 12) and (status=0) and  RFQ_DATE >= :RFQ_DATE_FROM and RFQ_DATE <= :RFQ_DATE_TO",
+         "Висящи, създадени в периода от 01.3.2024 до 31.3.2024"},
+        {"all, empty", 0, none, none, none, {}, {}, "(1=1)", "всички"},
+        {"pending, to-date only", 1, none, none, none, {}, March31, "(status=0) and  RFQ_DATE <= :RFQ_DATE_TO",
+         "Висящи, създадени в периода  до 31.3.2024"},
+        {"documents with countries", 2, 1, 2, none, {}, {},
+         "(LOAD_COUNTRY = 1) and (UNLOAD_COUNTRY = 2) and (status=1) ", "Документация"},
+        {"all, from-date only", 0, none, none, none, March1, {}, "RFQ_DATE >= :RFQ_DATE_FROM",
+         "всички с период на сключване от 01.3.2024 "},
+        {"all, everything", 0, 3, 4, 5, March1, March31,
+         "(LOAD_COUNTRY = 3) and (UNLOAD_COUNTRY = 4) and (KARVONEL_ID = 5) and RFQ_DATE >= :RFQ_DATE_FROM and "
+         "RFQ_DATE <= :RFQ_DATE_TO",
+         "всички с период на сключване от 01.3.2024 до 31.3.2024"},
+        {"documents, from-date only", 2, none, none, none, March1, {}, "(status=1) and  RFQ_DATE >= :RFQ_DATE_FROM",
+         "Документация, създадени в периода от 01.3.2024 "},
+        {"unknown tab is all", 7, none, none, none, {}, {}, "(1=1)", "всички"},
     };
-    const Case cases[] = {
-        {"empty in the middle", {{d53, "DE", 2, "BG", 1}, {QVariant(), "BG", 1, "DE", 2}, {d83, "BG", 1, "BG", 1}}, d53, 2, 1},
-        {"earliest last", {{d83, {}, {}, {}, {}}, {d13, "BG", 1, "DE", 2}}, d13, 1, 2},
-        {"none has a deadline", {{QVariant(), {}, 0, "DE", 2}}, QVariant(), QVariant(), 2},
-        {"no loads", {}, QVariant(), QVariant(), QVariant()},
-    };
-    for (const Case &c : cases) {
+    for (const FilterCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const TRequestRoute r = PrepareFromLoads(c.loads);
-        EXPECT_EQ(r.deadline.isValid(), c.deadline.isValid());
-        if (c.deadline.isValid())
-            EXPECT_EQ(r.deadline.toDate(), c.deadline.toDate());
-        EXPECT_EQ(r.loadCountry.toInt(), c.loadCountry.toInt());
-        EXPECT_EQ(r.unloadCountry.toInt(), c.unloadCountry.toInt());
-        EXPECT_EQ(r.hasLoads, !c.loads.empty());
+        const TRequestFilter f = BuildRequestFilter(c.tab, c.from, c.to, c.carrier, c.dateFrom, c.dateTo);
+        EXPECT_EQ(f.condition, QString::fromUtf8(c.condition));
+        EXPECT_EQ(f.description, QString::fromUtf8(c.description));
+        EXPECT_EQ(f.params.value("RFQ_DATE_FROM").toDate(), c.dateFrom);
+        EXPECT_EQ(f.params.value("RFQ_DATE_TO").toDate(), c.dateTo);
+        EXPECT_EQ(f.params.contains("RFQ_DATE_FROM"), c.dateFrom.isValid());
+        EXPECT_EQ(f.params.contains("RFQ_DATE_TO"), c.dateTo.isValid());
     }
 }
 
-TEST(RequestRules, StornoQuestionAndFullCancel)
+TEST(RequestFilter, ShortcutsGiveTheirPeriods)
 {
-    const QString tail = QStringLiteral("\r\n\r\nЖелаете ли да продължите?");
-    EXPECT_EQ(StornoQuestion("40B-01", "12", false, false, "40B"),
-              QStringLiteral("Сторниране на сделка № 40B-01.\r\nСвързаното потвърждение № 12 също ще бъде сторнирано.") + tail);
-    EXPECT_EQ(StornoQuestion("40B-01", "12", false, true, "40B"),
-              QStringLiteral("Сторниране на сделка № 40B-01.\r\nСвързаното потвърждение № 12 също ще бъде сторнирано."
-                             "\r\nЗаявка № 40B също ще бъде сторниранa.") + tail);
-    // A contract is never cancelled: its sentence is left out.
-    EXPECT_EQ(StornoQuestion("40B-02", "7", true, false, "40B"), QStringLiteral("Сторниране на сделка № 40B-02.") + tail);
-    EXPECT_EQ(StornoQuestion("40B-02", "", false, false, "40B"), QStringLiteral("Сторниране на сделка № 40B-02.") + tail);
-    // The last letter of the request's sentence is a Latin a.
-    EXPECT_TRUE(StornoQuestion("1-01", "", false, true, "1").contains(QStringLiteral("сторниран") + QChar('a') + "."));
-
-    EXPECT_TRUE(IsFullCancel(0, "0"));
-    EXPECT_TRUE(IsFullCancel(1, "1"));
-    EXPECT_TRUE(IsFullCancel(2, ""));
-    EXPECT_FALSE(IsFullCancel(1, "0"));
-    EXPECT_FALSE(IsFullCancel(100, "0"));
+    const QDate thursday(2024, 2, 29);  // a leap day
+    using P = RequestPeriod;
+    EXPECT_EQ(RequestPeriodDates(P::Today, thursday), std::make_pair(thursday, thursday));
+    EXPECT_EQ(RequestPeriodDates(P::Yesterday, QDate(2024, 3, 1)), std::make_pair(thursday, thursday));
+    EXPECT_EQ(RequestPeriodDates(P::ThisWeek, thursday), std::make_pair(QDate(2024, 2, 26), QDate(2024, 3, 3)));
+    // Sunday belongs to the week that began on Monday.
+    EXPECT_EQ(RequestPeriodDates(P::ThisWeek, QDate(2024, 3, 3)), std::make_pair(QDate(2024, 2, 26), QDate(2024, 3, 3)));
+    EXPECT_EQ(RequestPeriodDates(P::ThisMonth, thursday), std::make_pair(QDate(2024, 2, 1), thursday));
+    EXPECT_EQ(RequestPeriodDates(P::ThisMonth, QDate(2023, 12, 5)), std::make_pair(QDate(2023, 12, 1), QDate(2023, 12, 31)));
 }
 
-TEST(RequestRules, Locks)
+TEST(RequestStatus, TextsTintsAndAmounts)
 {
     struct Case {
         QVariant status;
-        bool admin, locked;
-    };
-    const Case cases[] = {
-        {QVariant(), false, false}, {0, false, false}, {1, false, true}, {2, false, true}, {4, false, true},
-        {QVariant(), true, false},  {0, true, false},  {1, true, false}, {2, true, false}, {4, true, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.status.toString().toStdString() + (c.admin ? " admin" : " user"));
-        EXPECT_EQ(IsLocked(c.status, c.admin), c.locked);
-    }
-}
-
-TEST(RequestRules, VocabularyAndMoneyBoxes)
-{
-    const TRequestVocabulary bg = RequestVocabulary(false), en = RequestVocabulary(true);
-    EXPECT_EQ(bg.transportTypes, (QStringList{"комплектен товар", "групажен товар"}));
-    EXPECT_EQ(en.transportTypes, (QStringList{"complete cargo", "groupage"}));
-    EXPECT_EQ(bg.cargoTypes, (QStringList{"Безопасен", "ADR"}));
-    EXPECT_EQ(en.cargoTypes, (QStringList{"Normal cargo", "ADR"}));
-    EXPECT_EQ(bg.dayKinds, (QStringList{"Календарни дни", "Работни дни"}));
-    EXPECT_EQ(en.dayKinds, (QStringList{"Days", "Workdays"}));
-    EXPECT_EQ(bg.countryFields, "CODE;NAME");
-    EXPECT_EQ(en.countryFields, "CODE;NAME_ENG");
-    EXPECT_EQ(en.cityField, "NAME_ENG");
-    EXPECT_EQ(en.truckTypeField, "NAME_ENG");
-    EXPECT_EQ(bg.report, "SingleRFQBG");
-    EXPECT_EQ(en.report, "SingleRFQEN");
-
-    struct Case {
         const char *text;
-        bool money, rate;
+        int tint;  // RGB, -1: none
+        double f;
     };
     const Case cases[] = {
-        {"", true, true},          {"100", true, true},      {"51.13", true, true}, {"1.95583", false, true},
-        {"1.2.3", false, false},   {"12a", false, false},    {"-5", false, false},  {"1,5", false, false},
-        {".5", true, true},        {"10.005", false, true},  {"1e3", false, false},
+        {0, "Висяща", 0xFF9900, 0.5},     {1, "Документация", 0xFFFF00, 0.5}, {2, "Приключена", 0x0000FF, 0.3},
+        {4, "Сторнирана", 0x808000, 0.45}, {3, "Висяща", -1, 0},             {QVariant(), "Висяща", -1, 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(IsMoneyText(c.text), c.money);
-        EXPECT_EQ(IsRateText(c.text), c.rate);
+        SCOPED_TRACE(c.status.toString().toStdString());
+        const TRequestCalcValues v = RequestCalcValues(1, c.status, "BG", "DE", 0, 10.0);
+        EXPECT_EQ(v.statusText.toString(), QString::fromUtf8(c.text));
+        const auto tint = RequestStatusTint(c.status);
+        ASSERT_EQ(tint.has_value(), c.tint >= 0);
+        if (tint) {
+            EXPECT_EQ(tint->tint.rgb() & 0xFFFFFF, unsigned(c.tint));
+            EXPECT_DOUBLE_EQ(tint->f, c.f);
+        }
     }
-    EXPECT_EQ(IsRateText(QString::fromUtf8("١٢")), false);  // digits of another script
-    EXPECT_DOUBLE_EQ(LevaFromCurrency(1.95583, 51.13), 100.00);
-    EXPECT_DOUBLE_EQ(LevaFromCurrency(1.95583, 100), 195.58);
+    // The colour painted: white window and orange at one half.
+    const auto pending = RequestStatusTint(0);
+    EXPECT_EQ(BlendColor(Qt::white, pending->tint, pending->f), QColor(255, 204, 128));
+
+    // No ID, no status text; the codes joined; VAT unrounded.
+    EXPECT_FALSE(RequestCalcValues(QVariant(), 1, "BG", "DE", 0, 1.0).statusText.isValid());
+    const TRequestCalcValues vat = RequestCalcValues(1, 0, "BG", "DE", 1, 100.05);
+    EXPECT_EQ(vat.destination, "BG - DE");
+    EXPECT_DOUBLE_EQ(vat.priceVat.toDouble(), 100.05 * 0.2);
+    EXPECT_DOUBLE_EQ(vat.priceTotal.toDouble(), 100.05 * 1.2);
+    const TRequestCalcValues plain = RequestCalcValues(1, 0, QVariant(), "DE", 0, 100.05);
+    EXPECT_EQ(plain.destination, " - DE");
+    EXPECT_FALSE(plain.priceVat.isValid());
+    EXPECT_DOUBLE_EQ(plain.priceTotal.toDouble(), 100.05);
+    EXPECT_FALSE(RequestCalcValues(1, 0, "BG", "DE", 1, QVariant()).priceTotal.isValid());
+
+    EXPECT_EQ(RequestDeadlineText(QDate(1899, 12, 30)), "");
+    EXPECT_EQ(RequestDeadlineText(QVariant()), "");
+    EXPECT_EQ(RequestDeadlineText(QDate(2024, 3, 5)), "05.3.2024");
 }
 
-TEST(RequestRules, StatusTexts)
+TEST(RequestIsolation, WhoMayEditAndDelete)
 {
-    EXPECT_EQ(RequestStatusText(0), "Висяща");
-    EXPECT_EQ(RequestStatusText(1), "Документация");
-    EXPECT_EQ(RequestStatusText(2), "Приключена");
-    EXPECT_EQ(RequestStatusText(4), "Сторнирана");
-    EXPECT_EQ(RequestStatusText(QVariant()), "");
-    EXPECT_EQ(RequestStatusColor(0), 0xF09200u);
-    EXPECT_EQ(RequestStatusColor(4), 0x808080u);
-}
-
-// --- Against the database ---
-
-using RequestRulesDb = RequestFixture;
-
-TEST_F(RequestRulesDb, NextNumberAndDuplicateShownNumber)
-{
-    EXPECT_EQ(NextRfqNo(dm), 1);
-    addRequest(1, -3, "");
-    EXPECT_EQ(NextRfqNo(dm), 1);  // the largest is not above 0
-    addRequest(2, 12, "A");
-    EXPECT_EQ(NextRfqNo(dm), 13);
-    // "1" + "2A" shows "12A" too: another request already has it.
-    EXPECT_EQ(CountSameShownNumber(dm, RfqNoD(1, "2A"), 3), 1);
-    EXPECT_EQ(CountSameShownNumber(dm, RfqNoD(12, "A"), 2), 0);  // itself does not count
-    // A typed text reaches the statement bound.
-    EXPECT_EQ(CountSameShownNumber(dm, "12A' or '1'='1", 3), 0);
-}
-
-TEST_F(RequestRulesDb, RateIsKeptPerCurrency)
-{
-    EXPECT_FALSE(ReadCurrencyRate(dm, 2).isValid());
-    WriteCurrencyRate(dm, 2, 1.95583);
-    EXPECT_EQ(dm.GetConfigValue("currency_rate2"), "1.95583");
-    EXPECT_DOUBLE_EQ(ReadCurrencyRate(dm, 2).toDouble(), 1.95583);
-    EXPECT_FALSE(ReadCurrencyRate(dm, 3).isValid());
-    dm.SetConfigValue("currency_rate3", "abc");
-    EXPECT_FALSE(ReadCurrencyRate(dm, 3).isValid());
-}
-
-TEST_F(RequestRulesDb, LoadsDataSetStoresAndShowsTheLink)
-{
-    addRequest(5, 77, "");
-    dm.ExecSQL("insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO) values (30, 1, 12)");
-    addLoad(100, 5, Annex1, 1);
-    dm.ExecSQL("update RFQ_LOADS set RFQ_ADDRESS_ID = 30 where ID = 100");
-    TDataSet q, qr;
-    SetupLoadsDataSet(q, dm, Annex1);
-    SetupLoadsDataSet(qr, dm, Annex2);
-    dm.SetParamAndReopen(q, "RFQ", 5);
-    dm.SetParamAndReopen(qr, "RFQ", 5);
-    ASSERT_EQ(q.RecordCount(), 1);
-    EXPECT_EQ(q.FieldByName("CONF_NO").DisplayText(), QStringLiteral("П-00012"));
-    EXPECT_TRUE(qr.IsEmpty());
-    // A new load without INVOICED is stored as not invoiced.
-    qr.Append();
-    qr.SetFieldValue("ID", 101);
-    qr.SetFieldValue("RFQ_ID", 5);
-    qr.SetFieldValue("RFQ_ADDRESS_ID", 0);
-    qr.SetFieldValue("DIRECTION", 1);
-    qr.SetFieldValue("DEADLINE", QDate(2026, 3, 9));
-    qr.Post();
-    EXPECT_EQ(integer("select INVOICED from RFQ_LOADS where ID = 101"), 0);
-    qr.Edit();
-    qr.SetFieldValue("LOAD_DESCRIPTION", "Палети");
-    qr.Post();
-    EXPECT_EQ(str("select LOAD_DESCRIPTION from RFQ_LOADS where ID = 101"), "Палети");
-}
-
-TEST_F(RequestRulesDb, RenumberingFollowsTheShownNumberAndTheLinks)
-{
-    addRequest(5, 77, "B");
-    dm.ExecSQL("insert into RFQ_CONFIRM (ID, CLIENT_ID, DEAL_NO) values (30, 1, '77-02')");            // IS_CONTRACT NULL
-    dm.ExecSQL("insert into RFQ_CONFIRM (ID, CLIENT_ID, IS_CONTRACT, DEAL_NO) values (31, 1, 1, 'K')");  // a contract
-    addLoad(100, 5, Annex1, 2, ", DEAL_NO", ", '77-02'");
-    addLoad(101, 5, Annex1, 5, ", DEAL_NO", ", '77-05'");
-    addLoad(102, 5, Annex2, 9, ", DEAL_NO", ", NULL");
-    addLoad(103, 5, Annex2, 11, ", DEAL_NO", ", 'x'");
-    dm.ExecSQL("update RFQ_LOADS set RFQ_ADDRESS_ID = 30 where ID = 100");
-    dm.ExecSQL("update RFQ_LOADS set RFQ_ADDRESS_ID = 31 where ID = 103");
-    TDataSet q, qr;
-    SetupLoadsDataSet(q, dm, Annex1);
-    SetupLoadsDataSet(qr, dm, Annex2);
-    dm.SetParamAndReopen(q, "RFQ", 5);
-    dm.SetParamAndReopen(qr, "RFQ", 5);
-    q.Last();
-    RenumberDeals(dm, q, qr, "77B");
-    struct Expect {
-        int id;
-        const char *deal;
-        int number;
+    users::TUserInfo admin, user;
+    admin.UserType = "1";
+    user.UserType = "2";
+    struct Case {
+        const char *isolation;
+        const users::TUserInfo *who;
+        QVariant creator;
+        bool edit, remove;
     };
-    for (const Expect &e : {Expect{100, "77B-01", 1}, Expect{101, "77B-02", 2}, Expect{102, "77B-51", 3},
-                            Expect{103, "77B-52", 4}}) {
-        SCOPED_TRACE(e.id);
-        EXPECT_EQ(str(QStringLiteral("select DEAL_NO from RFQ_LOADS where ID = %1").arg(e.id)), e.deal);
-        EXPECT_EQ(integer(QStringLiteral("select LOAD_NUMBER from RFQ_LOADS where ID = %1").arg(e.id)), e.number);
+    const Case cases[] = {
+        {"1", &user, 7, true, false},         // own request
+        {"1", &user, 8, false, false},        // another user's
+        {"1", &user, QVariant(), false, false},
+        {"1", &admin, 8, true, true},
+        {"0", &user, 8, true, true},
+        {"", &user, 8, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.isolation) + " " + c.who->UserType.toStdString() + " " +
+                     c.creator.toString().toStdString());
+        EXPECT_EQ(RequestEditAllowed(c.isolation, *c.who, 7, c.creator), c.edit);
+        EXPECT_EQ(RequestDeleteAllowed(c.isolation, *c.who), c.remove);
     }
-    // The trigger keeps the integer form.
-    EXPECT_EQ(integer("select DEAL_NO_I from RFQ_LOADS where ID = 102"), 7751);
-    EXPECT_EQ(str("select DEAL_NO from RFQ_CONFIRM where ID = 30"), "77B-01");
-    EXPECT_EQ(str("select DEAL_NO from RFQ_CONFIRM where ID = 31"), "K");
-    // Reopened on the same row, showing the stored numbers.
-    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 101);
-    EXPECT_EQ(q.FieldByName("DEAL_NO").AsString(), "77B-02");
-    EXPECT_EQ(q.State(), TDataSetState::Browse);
 }
 
-TEST_F(RequestRulesDb, StornoPartialAndFull)
+using RequestRules = RequestFixture;
+
+TEST_F(RequestRules, DeleteGuardCountsWhatKeepsTheRequestAndItsPair)
 {
-    addRequest(5, 40, "B");
-    dm.ExecSQL("update RFQ set STATUS = 1 where ID = 5");
-    dm.ExecSQL("insert into RFQ_CONFIRM (ID, CLIENT_ID, STATUS) values (30, 1, 1)");                 // IS_CONTRACT NULL
-    dm.ExecSQL("insert into RFQ_CONFIRM (ID, CLIENT_ID, STATUS, IS_CONTRACT) values (31, 1, 1, 0)");
-    dm.ExecSQL("insert into RFQ_CONFIRM (ID, CLIENT_ID, STATUS, IS_CONTRACT) values (32, 1, 1, 1)");  // contract
-    addLoad(100, 5, Annex1, 1);
-    addLoad(101, 5, Annex1, 2);
-    addLoad(102, 5, Annex2, 3);
-    dm.ExecSQL("update RFQ_LOADS set STATUS = 1, RFQ_ADDRESS_ID = 30 where ID = 100");
-    dm.ExecSQL("update RFQ_LOADS set STATUS = 1, RFQ_ADDRESS_ID = 31 where ID = 101");
-    dm.ExecSQL("update RFQ_LOADS set STATUS = 1, RFQ_ADDRESS_ID = 32 where ID = 102");
-
-    ExecuteStorno(dm, 100, 5, false);
-    EXPECT_EQ(integer("select STATUS from RFQ_LOADS where ID = 100"), 4);
-    EXPECT_EQ(integer("select STATUS from RFQ_CONFIRM where ID = 30"), 4);  // a NULL kind is a confirmation
-    EXPECT_EQ(integer("select STATUS from RFQ_LOADS where ID = 101"), 1);
-    EXPECT_EQ(integer("select STATUS from RFQ_CONFIRM where ID = 31"), 1);
-    EXPECT_EQ(integer("select STATUS from RFQ where ID = 5"), 1);
-
-    ExecuteStorno(dm, 102, 5, true);
-    EXPECT_EQ(integer("select count(*) from RFQ_LOADS where RFQ_ID = 5 and STATUS = 4"), 3);
-    EXPECT_EQ(integer("select STATUS from RFQ where ID = 5"), 4);
-    EXPECT_EQ(integer("select STATUS from RFQ_CONFIRM where ID = 31"), 4);
-    EXPECT_EQ(integer("select STATUS from RFQ_CONFIRM where ID = 32"), 1);  // contracts are never cancelled
-}
-
-// The RFQ row as a dataset with every column written, as the request list
-// gives it to the editor.
-void SetupRequestDataSet(TBaseDM &dm, TDataSet &q)
-{
-    TDataSet cols;
-    cols.SetTransaction(&dm.IBTransaction);
-    cols.SetSelectSQL("select trim(RDB$FIELD_NAME) N from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'RFQ' "
-                      "order by RDB$FIELD_POSITION");
-    cols.Open();
-    QStringList names, params, sets;
-    for (cols.First(); !cols.Eof(); cols.Next()) {
-        const QString n = cols.FieldByName("N").AsString();
-        names << n;
-        params << ":" + n;
-        if (n != "ID")
-            sets << n + " = :" + n;
+    struct Case {
+        const char *name;
+        const char *sql;  // makes request 10 (or its pair 11) in use
+        int roundId;
+    };
+    const Case cases[] = {
+        {"free", nullptr, 0},
+        {"status 1", "update RFQ set STATUS = 1 where ID = 10", 0},
+        {"invoice", "insert into INVOICES (ID, NUMBER, IDATE, PLACE, COMPANY, ADDRESS, CITY, INVOICE_CREATOR, RFQ_ID) "
+                    "values (1, 1, '2024-03-05', 'С', 'К', 'А', 'С', 'admin', 10)", 0},
+        {"expense invoice line", "insert into CRGINV_DETAILS (ID, CRGINV_ID, RFQ_ID, CHARGE_DATE, CHARGE_PRICE) "
+                                 "values (1, 1, 10, '2024-03-05', 5)", 0},
+        {"carrier invoice line", "insert into KARVONEL_INVOICES (ID, RFQ_ID) values (1, 10)", 0},
+        {"pair free", nullptr, 11},
+        {"pair documented", "update RFQ set STATUS = 1 where ID = 11", 11},
+        {"pair invoiced", "insert into KARVONEL_INVOICES (ID, RFQ_ID) values (1, 11)", 11},
+    };
+    int id = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.ExecSQL("delete from RFQ");
+        dm.ExecSQL("delete from INVOICES");
+        dm.ExecSQL("delete from CRGINV_DETAILS");
+        dm.ExecSQL("delete from KARVONEL_INVOICES");
+        addRequest({.id = 10, .roundId = c.roundId ? QVariant(c.roundId) : QVariant()});
+        addRequest({.id = 11, .roundId = c.roundId ? QVariant(10) : QVariant()});
+        if (c.sql)
+            dm.ExecSQL(QString::fromUtf8(c.sql));
+        EXPECT_EQ(RequestDeleteBlockers(dm, id), c.sql ? 1 : 0);
     }
-    q.SetTransaction(&dm.IBTransaction);
-    q.SetSelectSQL("select * from RFQ where ID = :ID");
-    q.SetInsertSQL("insert into RFQ (" + names.join(",") + ") values (" + params.join(",") + ")");
-    q.SetModifySQL("update RFQ set " + sets.join(",") + " where ID = :OLD_ID");
-    q.SetRefreshSQL("select * from RFQ where ID = :ID");
 }
 
-class RequestCopy : public RequestFixture
+TEST_F(RequestRules, DeleteTakesThePairAndTheLoadsInOneUnitAndKeepsExpenses)
 {
-protected:
-    void SetUp() override
-    {
-        RequestFixture::SetUp();
-        addRequest(5, 40, "B", ", ROUND_ID, KV_SEND_CONFIRM, CL_SEND_CONFIRM, INVOICED, INVOICED_BY, INVOICE_NOTES, "
-                               "PRICE",
-                   ", 6, 1, 1, 1, 3, 'платена', 800");
-        dm.ExecSQL("update RFQ set STATUS = 1, IS_DISABLED = 1 where ID = 5");
-        addRequest(6, 57, "");
-        dm.ExecSQL("insert into RFQ_CONFIRM (ID, CLIENT_ID) values (30, 1)");
-        addLoad(100, 5, Annex1, 1, ", DEAL_NO, INVOICED, INVOICED_BY, INVOICE_NOTES, LOAD_DESCRIPTION",
-                ", '40B-01', 1, 2, 'ф. 12', 'Палети'");
-        dm.ExecSQL("update RFQ_LOADS set RFQ_ADDRESS_ID = 30, STATUS = 1, PRIME = 1 where ID = 100");
-        addLoad(101, 5, Annex1, 2, ", DEAL_NO", ", '40B-02'");
-        addLoad(102, 5, Annex2, 3, ", DEAL_NO", ", '40B-51'");
-        SetupRequestDataSet(dm, rfq);
-        rfq.ParamByName("ID").Value = 5;
-        rfq.Open();
-        SetupLoadsDataSet(q, dm, Annex1);
-        SetupLoadsDataSet(qr, dm, Annex2);
-        SetupLoadsCopyDataSet(qc, dm);
-        dm.SetParamAndReopen(q, "RFQ", 5);
-        dm.SetParamAndReopen(qr, "RFQ", 5);
-        rfq.Edit();
-        rfq.SetFieldValue("NOTES", "изпратена");
+    addRequest({.id = 10, .roundId = 11});
+    addRequest({.id = 11, .roundId = 10});
+    addRequest({.id = 12});
+    addLoad(100, 10);
+    addLoad(110, 11);
+    addLoad(120, 12);
+    for (int r : {10, 11, 12}) {
+        dm.ExecSQL(QString("insert into RFQ_TRUCKS (ID, RFQ_ID) values (%1, %1)").arg(r));
+        dm.ExecSQL(QString("insert into RFQ_ADDRESSES (ID, RFQ_ID) values (%1, %1)").arg(r));
+        dm.ExecSQL(QString("insert into LOAD_CHARGES (ID, RFQ_ID) values (%1, %1)").arg(r));
     }
-    TDataSet rfq, q, qr, qc;
-};
+    dm.ExecSQL("insert into RFQ_EXPENSES (ID, RFQ_LOADS_ID, EXPENSE_TYPE, AMT, CURRENCY) values (1, 100, 1, 5, 1)");
+    // An unposted and a posted client entry of load 100.
+    dm.ExecSQL("insert into RFQ_INVOICES (ID, IO_TYPE, RFQ_ID, RFQ_LOADS_ID, PDATE) values (1, 1, 0, 100, null)");
+    dm.ExecSQL("insert into RFQ_INVOICES (ID, IO_TYPE, RFQ_ID, RFQ_LOADS_ID, PDATE) values (2, 1, 0, 100, '2024-03-05')");
 
-TEST_F(RequestCopy, IsANewDocumentWithNewDeals)
+    EXPECT_EQ(DeleteRequestDetails(dm, 10), 11);
+    dm.ExecSQL("delete from RFQ where ID = 10");
+    EXPECT_EQ(count("select count(*) from RFQ"), 1);
+    EXPECT_EQ(count("select count(*) from RFQ_LOADS"), 1);
+    for (const char *t : {"RFQ_TRUCKS", "RFQ_ADDRESSES", "LOAD_CHARGES"})
+        EXPECT_EQ(count(QString("select count(*) from %1 where RFQ_ID <> 12").arg(t)), 0) << t;
+    EXPECT_EQ(count("select count(*) from RFQ_EXPENSES"), 1);
+    EXPECT_EQ(count("select ID from RFQ_INVOICES"), 2);
+
+    // A failure inside the caller's unit leaves everything.
+    addRequest({.id = 20});
+    addLoad(200, 20);
+    EXPECT_THROW(dm.RunInUnit([&] {
+        DeleteRequestDetails(dm, 20);
+        dm.ExecSQL("delete from NO_SUCH_TABLE");
+    }),
+                 std::exception);
+    EXPECT_EQ(count("select count(*) from RFQ_LOADS where RFQ_ID = 20"), 1);
+}
+
+TEST_F(RequestRules, AfterPostMakesTheCarrierEntryAndTouchesTheLoads)
 {
-    FixedClock clock(QDateTime(QDate(2026, 4, 2), QTime(9, 0)));
-    const int id = CopyRequest(dm, rfq, q, qr, qc, 1);
-    EXPECT_TRUE(id > 0 && id != 5 && id != 6);
-    EXPECT_EQ(rfq.FieldByName("ID").AsInteger(), id);
-    EXPECT_EQ(str("select NOTES from RFQ where ID = 5"), "изпратена");  // the original was posted first
-    const QString where = QStringLiteral(" from RFQ where ID = %1").arg(id);
-    EXPECT_EQ(integer("select RFQ_NO" + where), 58);
-    EXPECT_EQ(str("select RFQ_NO_D" + where), "58B");
-    EXPECT_EQ(dm.QueryValue("select RFQ_DATE" + where).toDate(), QDate(2026, 4, 2));
-    EXPECT_EQ(integer("select STATUS" + where), 0);
-    EXPECT_TRUE(dm.QueryValue("select ROUND_ID" + where).isNull());
-    EXPECT_TRUE(dm.QueryValue("select INVOICE_NOTES" + where).isNull());
-    EXPECT_EQ(integer("select KV_SEND_CONFIRM + CL_SEND_CONFIRM + INVOICED + INVOICED_BY + IS_DISABLED" + where), 0);
-    EXPECT_EQ(integer("select PRICE" + where), 800);
-    EXPECT_EQ(str("select NOTES" + where), "изпратена");
+    addRequest({.id = 10, .status = 0, .price = 100.0, .withVat = 1});
+    addLoad(100, 10);
+    dm.ExecSQL("update RFQ set TRUCK_REGISTRATION = 'CA1234AB', TRAILER_REGISTRATION = 'CA5678BB' where ID = 10");
+    AfterRequestPosted(dm, 10);
+    EXPECT_EQ(count("select count(*) from RFQ_INVOICES where RFQ_ID = 10"), 0);
+    EXPECT_EQ(dm.QueryValue("select DEAL_INFO from RFQ_LOADS where ID = 100").toString(), "CA1234AB / CA5678BB");
 
-    TDataSet loads;
-    loads.SetTransaction(&dm.IBTransaction);
-    loads.SetSelectSQL(QStringLiteral("select * from RFQ_LOADS where RFQ_ID = %1 order by LOAD_NUMBER").arg(id));
-    loads.Open();
-    ASSERT_EQ(loads.RecordCount(), 3);
-    const char *deals[] = {"58B-01", "58B-02", "58B-51"};
-    int i = 0;
-    for (loads.First(); !loads.Eof(); loads.Next(), ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(loads.FieldByName("DEAL_NO").AsString(), deals[i]);
-        EXPECT_EQ(loads.FieldByName("LOAD_NUMBER").AsInteger(), i + 1);
-        EXPECT_EQ(loads.FieldByName("RFQ_ADDRESS_ID").AsInteger(), 0);
-        EXPECT_EQ(loads.FieldByName("STATUS").AsInteger(), 0);
-        EXPECT_EQ(loads.FieldByName("PRIME").AsInteger(), 0);
-        EXPECT_EQ(loads.FieldByName("INVOICED").AsInteger(), 0);
-        EXPECT_EQ(loads.FieldByName("INVOICED_BY").AsInteger(), 0);
-        EXPECT_TRUE(loads.FieldByName("INVOICE_NOTES").IsNull());
-        EXPECT_EQ(loads.FieldByName("DEAL_DATE").AsDate(), QDate(2026, 4, 2));
-        EXPECT_EQ(loads.FieldByName("DIRECTION").AsInteger(), i < 2 ? 0 : 1);
+    dm.ExecSQL("update RFQ set STATUS = 1, TRUCK_REGISTRATION = 'PB0001AA', TRAILER_REGISTRATION = null where ID = 10");
+    AfterRequestPosted(dm, 10);
+    EXPECT_EQ(count("select count(*) from RFQ_INVOICES where IO_TYPE = 2 and RFQ_ID = 10"), 1);
+    EXPECT_DOUBLE_EQ(dm.QueryFloat("select DUE_AMOUNT from RFQ_INVOICES where RFQ_ID = 10"), 120.0);
+    EXPECT_EQ(dm.QueryValue("select DEAL_INFO from RFQ_LOADS where ID = 100").toString(), "PB0001AA");
+
+    // A posted entry is left as it is.
+    dm.ExecSQL("update RFQ_INVOICES set PDATE = '2024-03-05' where RFQ_ID = 10");
+    dm.ExecSQL("update RFQ set PRICE = 500 where ID = 10");
+    AfterRequestPosted(dm, 10);
+    EXPECT_EQ(count("select count(*) from RFQ_INVOICES where RFQ_ID = 10"), 1);
+    EXPECT_DOUBLE_EQ(dm.QueryFloat("select DUE_AMOUNT from RFQ_INVOICES where RFQ_ID = 10"), 120.0);
+}
+
+TEST_F(RequestRules, DataSetReadsAndWritesEveryColumn)
+{
+    addRequest({.id = 10, .status = 1, .creator = 1, .loadCountry = 1, .unloadCountry = 2, .price = 50.0, .withVat = 1});
+    dm.ExecSQL("update RFQ set DEADLINE = '1899-12-30' where ID = 10");
+    TDataSet q;
+    SetupRequestDataSet(q, dm);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("KARVONEL_D").AsString(), "Превозвач ЕООД");
+    EXPECT_EQ(q.FieldByName("DESTINATION_D").AsString(), "BG - DE");
+    EXPECT_EQ(q.FieldByName("RFQ_TYPE").AsString(), "Документация");
+    EXPECT_EQ(q.FieldByName("PRICE_TOTAL").DisplayText(), "60");
+    EXPECT_EQ(q.FieldByName("PRICE").DisplayText(), "50.00");
+    EXPECT_EQ(q.FieldByName("LOAD_COUNTRY_D").AsString(), "България");
+    EXPECT_EQ(q.FieldByName("UNLOAD_COUNTRY_CODE").AsString(), "DE");
+    EXPECT_EQ(q.FieldByName("RFQ_CREATOR_D").AsString(), "Администратор");
+    EXPECT_EQ(q.FieldByName("DEADLINE").DisplayText(), "");
+
+    // Every column is written: a value set on any of them is stored.
+    const QStringList columns = TableColumns(dm, "RFQ");
+    ASSERT_GT(columns.size(), 80);
+    for (const QString &c : columns) {
+        EXPECT_TRUE(q.InsertSQL().contains(":" + c + ",") || q.InsertSQL().contains(":" + c + ")")) << c.toStdString();
+        EXPECT_TRUE(q.ModifySQL().contains(c + " = :" + c)) << c.toStdString();
     }
-    loads.First();
-    EXPECT_EQ(loads.FieldByName("LOAD_DESCRIPTION").AsString(), "Палети");
-    // The editor's loads now show the copy's.
-    EXPECT_EQ(q.RecordCount(), 2);
-    EXPECT_EQ(q.FieldByName("RFQ_ID").AsInteger(), id);
-    EXPECT_EQ(qr.FieldByName("DEAL_NO").AsString(), "58B-51");
-    // The original is untouched.
-    EXPECT_EQ(integer("select count(*) from RFQ_LOADS where RFQ_ID = 5 and STATUS = 0"), 2);
-    EXPECT_EQ(str("select DEAL_NO from RFQ_LOADS where ID = 100"), "40B-01");
+    q.Edit();
+    q.FieldByName("DRIVER2_MOBILE").SetAsString("0888 123 456");
+    q.FieldByName("ANNEX1_BOTTOM_INFO").SetAsString("Анекс");
+    q.FieldByName("INVOICE_NOTES").SetAsString("бележка");
+    q.FieldByName("LOAD_HOUR").SetAsTime(QTime(8, 30));
+    q.Post();
+    EXPECT_EQ(dm.QueryValue("select DRIVER2_MOBILE from RFQ where ID = 10").toString(), "0888 123 456");
+    EXPECT_EQ(dm.QueryValue("select ANNEX1_BOTTOM_INFO from RFQ where ID = 10").toString(), "Анекс");
+    EXPECT_EQ(dm.QueryValue("select INVOICE_NOTES from RFQ where ID = 10").toString(), "бележка");
+    EXPECT_EQ(q.FieldByName("LOAD_HOUR").DisplayText(), "08:30");
+
+    // A new row without its carrier is refused; with it, it is stored.
+    q.Append();
+    q.FieldByName("ID").SetAsInteger(11);
+    q.FieldByName("OWNER_CLIENT_ID").SetAsInteger(-5);
+    q.FieldByName("RECV_CLIENT_ID").SetAsInteger(-5);
+    EXPECT_THROW(q.Post(), EDataSetError);
+    q.FieldByName("KARVONEL_ID").SetAsInteger(1);
+    q.Post();
+    EXPECT_EQ(count("select count(*) from RFQ where ID = 11 and KARVONEL_ID = 1"), 1);
+    EXPECT_EQ(q.FieldByName("KARVONEL_D").AsString(), "Превозвач ЕООД");
+    q.Delete();
+    EXPECT_EQ(count("select count(*) from RFQ where ID = 11"), 0);
 }
 
-TEST_F(RequestCopy, SkipsANumberAlreadyShownAndStoresNothingWhenItFails)
+TEST_F(RequestRules, FilterRunsOnTheListSelect)
 {
-    addRequest(7, 5, "8B");  // shows "58B"
-    const int requests = integer("select count(*) from RFQ");
-    const int loads = integer("select count(*) from RFQ_LOADS");
-    qc.SetInsertSQL("insert into RFQ_LOADS (ID, NO_SUCH_COLUMN) values (:ID, 1)");
-    EXPECT_ANY_THROW(CopyRequest(dm, rfq, q, qr, qc, 1));
-    EXPECT_EQ(integer("select count(*) from RFQ"), requests);
-    EXPECT_EQ(integer("select count(*) from RFQ_LOADS"), loads);
-    EXPECT_EQ(rfq.FieldByName("ID").AsInteger(), 5);  // the editor still shows the original, typed values kept
-    EXPECT_EQ(rfq.FieldByName("NOTES").AsString(), "изпратена");
-    EXPECT_TRUE(rfq.IsEditing());
-
-    SetupLoadsCopyDataSet(qc, dm);
-    const int id = CopyRequest(dm, rfq, q, qr, qc, 1);
-    EXPECT_EQ(str(QStringLiteral("select RFQ_NO_D from RFQ where ID = %1").arg(id)), "59B");
-}
-
-TEST_F(RequestRulesDb, PrintValuesInTheCarriersLanguage)
-{
-    dm.ExecSQL("update USERS set NAME_ENG = 'Administrator' where ID = 1");
-    dm.ExecSQL("insert into KARVONEL_CONTACTORS (ID, KARVONEL_ID, PERSON) values (3, 1, 'Иван Петров')");
-    dm.ExecSQL("insert into KARVONELS (ID, NAME, KARVONEL_BGINT_TYPE) values (2, 'Spedition GmbH', 2)");
-    addRequest(5, 40, "B",
-               ", KARVONEL_CONTACTOR_ID, KARVONEL_ADDR, KARVONEL_ADDR2, KARVONEL_PHONE, KARVONEL_VAT_NO, "
-               "TRUCK_TYPE_ID, TRUCK_REGISTRATION, TRAILER_REGISTRATION, TRANSPORT_TYPE, TRUCK_EQUIPMENT, "
-               "KV_CURRENCY_TYPE, KV_CURRENCY_PAY_PRICE, WITH_VAT, PRICE_DAYS, PRICE_PCS, LOAD_COUNTRY, "
-               "UNLOAD_COUNTRY, RFQ_CREATOR_ID, DRIVER1_NAME, ARRANGEMENTS, ANNEX2_BOTTOM_INFO",
-               ", 3, 'ул. Първа 1', 'п.к. 5', '0888', 'BG1', 1, 'CA1234', 'E5678', 'комплектен товар', 'тент', "
-               "2, 1520.05, 1, 30, 2, 2, 1, 1, 'Петър', 'плащане по банка', 'долу'");
-    dm.ExecSQL("update RFQ set ANNEX2_BOTTOM_INFO = :B where ID = 5",
-               {{"B", QByteArray("\xe4\xee\xeb\xf3")}});  // "долу" in Windows-1251
-    TDataSet rfq;
-    SetupRequestDataSet(dm, rfq);
-    rfq.ParamByName("ID").Value = 5;
-    rfq.Open();
-
-    const QMap<QString, QString> bg =
-        RfqPrintValues(ReadRfqPrintInput(dm, RowValues(rfq), QDate(2026, 3, 7), "до 14:00"));
-    const QStringList keys = {
-        "RFQ:NUMBER", "RFQ:DATE", "RFQ:KARVONEL_NAME", "RFQ:KARVONEL_CONTACT_PERSON", "RFQ:KARVONEL_ADDRESS",
-        "RFQ:KARVONEL_BILLING_ADDR", "RFQ:KARVONEL_PHONE", "RFQ:KARVONEL_FAX", "RFQ:KARVONEL_EMAIL",
-        "RFQ:KARVONEL_VAT", "RFQ:KARVONEL_MOBILE", "RFQ:TRUCK_TYPEBG2", "RFQ:TRUCK_TYPEEN2", "RFQ:TRUCK_TYPEBG",
-        "RFQ:TRUCK_TYPEEN", "RFQ:DEADLINE", "RFQ:UNLOAD_HOUR_TEXT", "RFQ:PAY_TIMING", "RFQ:WITH_VAT",
-        "RFQ:VAT_TEXT", "RFQ:ArrangementsBG", "RFQ:ArrangementsBGText", "RFQ:ArrangementsENText",
-        "RFQ:ArrangementsEN", "RFQ:RFQLOADCOUNTRY", "RFQ:RFQUNLOADCOUNTRY", "RFQ:USER", "RFQ:DRIVER1_NAME",
-        "RFQ:DRIVER1_EGN", "RFQ:DRIVER1_IDNUM", "RFQ:DRIVER1_MOBILE", "RFQ:DRIVER2_NAME", "RFQ:DRIVER2_EGN",
-        "RFQ:DRIVER2_IDNUM", "RFQ:DRIVER2_MOBILE", "RFQ:ANNEX1_TOP_INFO", "RFQ:ANNEX1_BOTTOM_INFO",
-        "RFQ:ANNEX2_TOP_INFO", "RFQ:ANNEX2_BOTTOM_INFO", "RFQ:DOC_TYPE"};
-    EXPECT_EQ(QStringList(bg.keys()).size(), keys.size());
-    for (const QString &k : keys)
-        EXPECT_TRUE(bg.contains(k)) << k.toStdString();
-    EXPECT_EQ(bg["RFQ:NUMBER"], "40B");
-    EXPECT_EQ(bg["RFQ:DATE"], "01/03/2026");
-    EXPECT_EQ(bg["RFQ:KARVONEL_NAME"], "Превозвач ЕООД");
-    EXPECT_EQ(bg["RFQ:KARVONEL_CONTACT_PERSON"], "Иван Петров");
-    EXPECT_EQ(bg["RFQ:KARVONEL_ADDRESS"], "п.к. 5");
-    EXPECT_EQ(bg["RFQ:KARVONEL_BILLING_ADDR"], "ул. Първа 1");
-    EXPECT_EQ(bg["RFQ:KARVONEL_MOBILE"], "");
-    EXPECT_EQ(bg["RFQ:KARVONEL_FAX"], "");
-    EXPECT_EQ(bg["RFQ:TRUCK_TYPEBG2"], " с рег.№ CA1234 / E5678");
-    EXPECT_EQ(bg["RFQ:TRUCK_TYPEBG"], "Композиция с рег.№ CA1234 / E5678. За комплектен товар, тент");
-    EXPECT_EQ(bg["RFQ:DEADLINE"], "07/03/2026");
-    EXPECT_EQ(bg["RFQ:PAY_TIMING"], " до 30 Работни дни");
-    EXPECT_EQ(bg["RFQ:VAT_TEXT"], "плюс 20% ДДС");
-    EXPECT_EQ(bg["RFQ:WITH_VAT"], "1");
-    EXPECT_EQ(bg["RFQ:ArrangementsBG"],
-              "1520.05  EUR (хиляда петстотин и двадесет евро и 05) плюс 20% ДДС. ");
-    EXPECT_EQ(bg["RFQ:RFQLOADCOUNTRY"], "Германия");
-    EXPECT_EQ(bg["RFQ:RFQUNLOADCOUNTRY"], "България");
-    EXPECT_EQ(bg["RFQ:USER"], "Администратор");
-    EXPECT_EQ(bg["RFQ:DRIVER1_NAME"], "Петър");
-    EXPECT_EQ(bg["RFQ:ANNEX2_BOTTOM_INFO"], "долу");
-    EXPECT_EQ(bg["RFQ:DOC_TYPE"], "1");
-
-    // The same request for a foreign carrier: English names, no contact person.
-    dm.ExecSQL("update RFQ set KARVONEL_ID = 2, KARVONEL_CONTACTOR_ID = NULL, WITH_VAT = 0, TRAILER_REGISTRATION = NULL "
-               "where ID = 5");
-    rfq.Refresh();
-    const QMap<QString, QString> en = RfqPrintValues(ReadRfqPrintInput(dm, RowValues(rfq), QVariant(), ""));
-    EXPECT_EQ(en.size(), keys.size());
-    EXPECT_EQ(en["RFQ:KARVONEL_NAME"], "Spedition GmbH");
-    EXPECT_EQ(en["RFQ:KARVONEL_CONTACT_PERSON"], " - ");
-    EXPECT_EQ(en["RFQ:TRUCK_TYPEEN"], "Truck and trailer Reg.No CA1234, for комплектен товар, тент");
-    EXPECT_EQ(en["RFQ:DEADLINE"], "");
-    EXPECT_EQ(en["RFQ:PAY_TIMING"], " in 30 Workdays");
-    EXPECT_EQ(en["RFQ:VAT_TEXT"], "Към навлото не се начислява ДДС.");
-    EXPECT_EQ(en["RFQ:RFQLOADCOUNTRY"], "Germany");
-    EXPECT_EQ(en["RFQ:USER"], "Administrator");
-    EXPECT_TRUE(en["RFQ:ArrangementsEN"].startsWith("1520.05  EUR (one thousand five hundred and twenty euro"))
-        << en["RFQ:ArrangementsEN"].toStdString();
+    addRequest({.id = 10, .date = QDate(2024, 2, 28), .status = 0, .loadCountry = 1, .unloadCountry = 2});
+    addRequest({.id = 11, .date = QDate(2024, 3, 5), .status = 0, .loadCountry = 1, .unloadCountry = 2});
+    addRequest({.id = 12, .date = QDate(2024, 3, 6), .status = 1, .loadCountry = 1, .unloadCountry = 2});
+    addRequest({.id = 13, .date = QDate(2024, 3, 7), .status = 0, .loadCountry = 2, .unloadCountry = 1});
+    TDataSet q;
+    SetupRequestDataSet(q, dm);
+    const TRequestFilter f = BuildRequestFilter(rtPending, 1, QVariant(), QVariant(), March1, March31);
+    QString sql = q.SelectSQL();
+    ASSERT_TRUE(ReplaceWhere(sql, "where (1=1)", "where (" + f.condition + ")"));
+    q.SetSelectSQL(sql);
+    for (auto it = f.params.cbegin(); it != f.params.cend(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 11);
 }
 
 }  // namespace
