@@ -258,6 +258,51 @@ void ApplyRoute(TDataSet &rfq, const TRequestRoute &route)
     set("UNLOAD_COUNTRY", route.unloadCountry);
 }
 
+namespace {
+
+// Deletes the loads the condition names with their unposted expected
+// entries, one indexed statement per load.
+int deleteLoads(TBaseDM &dm, const QString &condition)
+{
+    TDataSet ids;
+    ids.SetTransaction(&dm.IBTransaction);
+    ids.SetSelectSQL(QStringLiteral("select ID from RFQ_LOADS where ") + condition);
+    ids.Open();
+    QList<int> keys;
+    for (int row = 0; row < ids.RecordCount(); ++row)
+        keys << ids.ValueAt(row, 0).toInt();
+    ids.Close();
+    for (int id : keys) {
+        dm.ExecSQL(QStringLiteral("delete from RFQ_INVOICES where PDATE is null and RFQ_LOADS_ID = %1").arg(id));
+        dm.ExecSQL(QStringLiteral("delete from RFQ_LOADS where ID = %1").arg(id));
+    }
+    return int(keys.size());
+}
+
+}  // namespace
+
+int DeleteExtraLoads(TBaseDM &dm, int requestId)
+{
+    int count = 0;
+    dm.RunInUnit([&] {
+        const QVariant first = dm.QueryValue(QStringLiteral(
+            "select first 1 ID from RFQ_LOADS where RFQ_ID = %1 and DIRECTION = 0 order by LOAD_NUMBER, ID").arg(requestId));
+        const QString extra = QStringLiteral("RFQ_ID = %1 and (DIRECTION = 1 or (DIRECTION = 0 and ID <> %2))")
+                                  .arg(requestId)
+                                  .arg(isNull(first) ? 0 : first.toInt());
+        count = deleteLoads(dm, extra);
+    });
+    return count;
+}
+
+void DeleteUnsavedRequestLoads(TBaseDM &dm, int requestId)
+{
+    dm.RunInUnit([&] {
+        deleteLoads(dm, QStringLiteral("RFQ_ID = %1").arg(requestId));
+        dm.ExecSQL(QStringLiteral("delete from LOAD_CHARGES where RFQ_ID = %1").arg(requestId));
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Copy
 

@@ -95,6 +95,15 @@ std::vector<TLoadPlace> LoadPlacesOf(TDataSet &qLoads);
 // place columns when there are loads and they differ.
 void ApplyRoute(TDataSet &rfq, const TRequestRoute &route);
 
+// A one-way document keeps one load: every load of annex 2 and every load of
+// annex 1 after its first (LOAD_NUMBER, then key order) is deleted with its
+// unposted expected invoice entries, in one unit. Answers how many loads
+// went.
+int DeleteExtraLoads(TBaseDM &dm, int requestId);
+// Removes what a request that was never saved left behind: its loads and
+// their charges, and the loads' unposted expected entries. One unit.
+void DeleteUnsavedRequestLoads(TBaseDM &dm, int requestId);
+
 // --- Copy ---
 
 // The copy of the request that rfq (in edit) holds, in one unit: rfq is

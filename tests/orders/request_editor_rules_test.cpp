@@ -448,3 +448,30 @@ TEST_F(RequestEditorDb, PrintValuesInTheCarriersLanguage)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RequestEditorDb, OneWayTypeKeepsTheFirstLoadAndUnsavedRequestLeavesNothing)
+{
+    addRequest(5, 40, "");
+    addLoad(100, 5, Annex1, 2);
+    addLoad(101, 5, Annex1, 1);  // the first by number
+    addLoad(102, 5, Annex2, 3);
+    addLoad(200, 6, Annex1, 1);  // another request's
+    const char *entry = "insert into RFQ_INVOICES (ID, RFQ_ID, RFQ_LOADS_ID, IO_TYPE, AMT, PDATE) values (%1, 0, %2, 1, 10, %3)";
+    dm.ExecSQL(QString::fromLatin1(entry).arg(1).arg(100).arg("NULL"));
+    dm.ExecSQL(QString::fromLatin1(entry).arg(2).arg(102).arg("'2026-03-01'"));  // posted: stays
+    dm.ExecSQL(QString::fromLatin1(entry).arg(3).arg(101).arg("NULL"));
+    dm.ExecSQL("insert into LOAD_CHARGES (ID, RFQ_ID) values (1, 6)");
+
+    EXPECT_EQ(DeleteExtraLoads(dm, 5), 2);
+    EXPECT_EQ(integer("select list(ID) from RFQ_LOADS where RFQ_ID = 5"), 101);
+    EXPECT_EQ(str("select list(ID, ',') from (select ID from RFQ_INVOICES order by ID)"), "2,3");
+
+    DeleteUnsavedRequestLoads(dm, 6);
+    EXPECT_EQ(integer("select count(*) from RFQ_LOADS where RFQ_ID = 6"), 0);
+    EXPECT_EQ(integer("select count(*) from LOAD_CHARGES"), 0);
+    EXPECT_EQ(integer("select count(*) from RFQ_LOADS"), 1);
+}
+
+}  // namespace
