@@ -9,6 +9,8 @@
 #include "framework/text/formats.h"
 #include "framework/text/win1251.h"
 
+#include <utility>
+
 namespace requests {
 
 namespace {
@@ -191,15 +193,24 @@ void RenumberDeals(TBaseDM &dm, TDataSet &qLoads, TDataSet &qLoadsR, const QStri
         }
         return count;
     };
+    // The rows each list stands on, to stand on again afterwards.
+    auto currentKey = [](TDataSet &q) {
+        return q.Active() && !q.IsEmpty() ? q.FieldValue(QStringLiteral("ID")) : QVariant();
+    };
+    const QVariant key1 = currentKey(qLoads), key2 = currentKey(qLoadsR);
     dm.RunInUnit(
         [&] {
             const int annex1 = walk(qLoads, Annex1, 1);
             walk(qLoadsR, Annex2, annex1 + 1);
         },
         {&qLoads, &qLoadsR});
-    for (TDataSet *q : {&qLoads, &qLoadsR})
-        if (q->Active())
-            dm.RefreshDataSet(*q, QStringLiteral("ID"));
+    for (auto [q, key] : {std::pair{&qLoads, key1}, std::pair{&qLoadsR, key2}}) {
+        if (!q->Active())
+            continue;
+        dm.RefreshDataSet(*q);
+        if (!isNull(key))
+            dm.LocateByKey(*q, QStringLiteral("ID"), key);
+    }
 }
 
 TRequestRoute PrepareFromLoads(const std::vector<TLoadPlace> &loads)

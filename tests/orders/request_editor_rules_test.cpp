@@ -218,7 +218,8 @@ TEST_F(RequestEditorDb, RenumberingFollowsTheShownNumberAndTheLinks)
     SetupLoadsDataSet(qr, dm, Annex2);
     dm.SetParamAndReopen(q, "RFQ", 5);
     dm.SetParamAndReopen(qr, "RFQ", 5);
-    q.Last();
+    q.First();
+    qr.Last();
     RenumberDeals(dm, q, qr, "77B");
     struct Expect {
         int id;
@@ -236,8 +237,9 @@ TEST_F(RequestEditorDb, RenumberingFollowsTheShownNumberAndTheLinks)
     EXPECT_EQ(str("select DEAL_NO from RFQ_CONFIRM where ID = 30"), "77B-01");
     EXPECT_EQ(str("select DEAL_NO from RFQ_CONFIRM where ID = 31"), "K");
     // Reopened on the same row, showing the stored numbers.
-    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 101);
-    EXPECT_EQ(q.FieldByName("DEAL_NO").AsString(), "77B-02");
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 100);
+    EXPECT_EQ(q.FieldByName("DEAL_NO").AsString(), "77B-01");
+    EXPECT_EQ(qr.FieldByName("ID").AsInteger(), 103);
     EXPECT_EQ(q.State(), TDataSetState::Browse);
 }
 
