@@ -28,9 +28,8 @@ bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 // ---------------------------------------------------------------------------
 // Carrier data
 
-void TfrmEditQuery2::ImportContacts(bool ask)
+void TfrmEditQuery2::ImportContacts()
 {
-    Q_UNUSED(ask);
     TDataSet &q = Rfq();
     const QVariant carrier = q.FieldValue(QStringLiteral("KARVONEL_ID"));
     if (isNull(carrier))
@@ -67,7 +66,7 @@ void TfrmEditQuery2::actnImportContactInfoExecute()
 {
     if (!Rfq().IsEditing())
         Rfq().Edit();
-    ImportContacts(true);
+    ImportContacts();
 }
 
 void TfrmEditQuery2::actnSaveKarvonelExecute()

@@ -191,7 +191,7 @@ void TfrmEditQuery2::DataSourceDataChange(TField *field)
         ReopenCarrierLists();
         const QVariant carrier = Rfq().FieldValue(QStringLiteral("KARVONEL_ID"));
         if (field && carrier != FLastCarrier && !isNull(carrier))
-            ImportContacts(false);
+            ImportContacts();
         FLastCarrier = carrier;
         SwitchLanguage();
     }

@@ -164,7 +164,7 @@ private:
     QWidget *BuildAnnexPage(int annex);
     void SetupDataSets();
     void ReopenCarrierLists();
-    void ImportContacts(bool ask);
+    void ImportContacts();
     void SwitchLanguage();
     void RefreshStatus();
     void NumberChanged();

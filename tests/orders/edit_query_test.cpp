@@ -166,6 +166,18 @@ TEST_F(EditQuery, RequiredFieldsAndDuplicateShownNumberStoreNothing)
     EXPECT_EQ(integer("select count(*) from RFQ"), 1);
     EXPECT_EQ(qRFQ.FieldByName("RFQ_NO2").AsString(), "2A");  // typed values kept
     EXPECT_TRUE(qRFQ.IsEditing());
+
+    // Text the database cannot hold is refused whole.
+    qRFQ.FieldByName("RFQ_NO2").SetValue("B");
+    const QString name = QString::fromUtf8("Jürgen");
+    e.eDriver1Name->setText(name);
+    emit e.eDriver1Name->textEdited(name);  // as typed
+    messages.Clear();
+    EXPECT_FALSE(e.Save());
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Last().Text.contains("U+00FC")) << messages.Last().Text.toStdString();
+    EXPECT_EQ(integer("select count(*) from RFQ"), 1);
+    EXPECT_EQ(e.eDriver1Name->text(), QString::fromUtf8("Jürgen"));
 }
 
 TEST_F(EditQuery, NeverSavedRequestLeavesNoLoadsAndCancelledNumberChangeIsUndone)
