@@ -58,12 +58,13 @@ QPixmap DocTypePicture(int index)
     } else {
         if (index == 1) {
             p.setBrush(QColor(235, 245, 235));
-            p.drawRect(QRectF(1.5, 1.5, 8, 10));
+            p.drawRect(QRectF(3.5, 0.5, 7, 9));
             p.setBrush(Qt::NoBrush);
         }
-        p.drawLine(QPointF(3, 12.5), QPointF(14, 12.5));
-        p.drawLine(QPointF(14, 12.5), QPointF(10.5, 9.5));
-        p.drawLine(QPointF(14, 12.5), QPointF(10.5, 15));
+        const double y = index == 1 ? 12.0 : 8.0;
+        p.drawLine(QPointF(2, y), QPointF(14, y));
+        p.drawLine(QPointF(14, y), QPointF(10.5, y - 3.2));
+        p.drawLine(QPointF(14, y), QPointF(10.5, y + 3.2));
     }
     return pm;
 }
@@ -93,7 +94,7 @@ public:
         FGrid->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, FGrid);
         const QPixmap &pm = FPictures.at(type >= 0 && type <= 2 ? type : 0);
         painter->drawPixmap(option.rect.center().x() - pm.width() / 2 + 1,
-                            option.rect.center().y() - pm.height() / 2 + 1, pm);
+                            option.rect.center().y() - pm.height() / 2, pm);
     }
 
 private:
@@ -187,15 +188,14 @@ TfrmQuerys::TfrmQuerys(QWidget *owner, TMasterDataDM &dm) : TIBGridForm(owner), 
     btnExcelExport->setObjectName(QStringLiteral("btnExcelExport"));
     btnExcelExport->setText(QStringLiteral("Експорт"));
     btnExcelExport->setToolTip(QStringLiteral("Експорт към Excel"));
-    btnExcelExport->setToolButtonStyle(btnPrint->toolButtonStyle());
     btnExcelExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    btnExcelExport->setAutoRaise(btnPrint->autoRaise());
-    btnExcelExport->setIconSize(btnPrint->iconSize());
-    btnExcelExport->setVisible(dm.IsAdmin);
-    if (auto *bar = qobject_cast<QBoxLayout *>(ToolbarPanel->layout())) {
-        const int at = bar->indexOf(btnPrint);
-        bar->insertWidget(at >= 0 ? at + 1 : bar->count(), btnExcelExport);
-    }
+    btnExcelExport->setIconSize(QSize(22, 22));
+    btnExcelExport->setAutoRaise(true);
+    btnExcelExport->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnExcelExport->setFocusPolicy(Qt::NoFocus);
+    btnExcelExport->adjustSize();
+    btnExcelExport->setFixedHeight(30);
+    btnExcelExport->move(0, 3);
 
     // --- The filter panel ---
     auto *fl = new QHBoxLayout(FiltersPanel);
@@ -212,6 +212,8 @@ TfrmQuerys::TfrmQuerys(QWidget *owner, TMasterDataDM &dm) : TIBGridForm(owner), 
     eDatefrom->setObjectName(QStringLiteral("eDatefrom"));
     eDateto = new TDateEdit(FiltersPanel);
     eDateto->setObjectName(QStringLiteral("eDateto"));
+    eDatefrom->setMinimumWidth(105);
+    eDateto->setMinimumWidth(105);
     btnToday = button("btnToday", "За днес");
     btnYesterday = button("btnYesterday", "За вчера");
     btnThisWeek = button("btnThisWeek", "За текущата седмица");
@@ -224,8 +226,8 @@ TfrmQuerys::TfrmQuerys(QWidget *owner, TMasterDataDM &dm) : TIBGridForm(owner), 
         cb->setMinimumWidth(width);
         return cb;
     };
-    cbCountryFrom = lookup("cbCountryFrom", dm.qCountries, "CODE", 60);
-    cbCountryTo = lookup("cbCountryTo", dm.qCountries, "CODE", 60);
+    cbCountryFrom = lookup("cbCountryFrom", dm.qCountries, "CODE", 70);
+    cbCountryTo = lookup("cbCountryTo", dm.qCountries, "CODE", 70);
     cbKarvonel = lookup("cbKarvonel", dm.qKarvonels, "NAME", 180);
     btnRefresh = button("btnRefresh", "Обнови");
     btnRefresh->setToolTip(QStringLiteral("Обнови списъка"));
@@ -327,6 +329,16 @@ TfrmQuerys::~TfrmQuerys()
 {
     qRFQ.AfterPost = nullptr;
     qRFQ.AfterDelete = nullptr;
+}
+
+void TfrmQuerys::LayoutToolbar()
+{
+    TIBGridForm::LayoutToolbar();
+    // Export beside print, for administrators.
+    if (btnExcelExport) {
+        btnExcelExport->setVisible(CanPrint);
+        ToolbarLayout.InsertButtonAfter(btnPrint, btnExcelExport);
+    }
 }
 
 void TfrmQuerys::LoadPlacement()

@@ -78,6 +78,7 @@ public:
     void btnExcelExportClick();
     void DateShortcut(int period);  // RequestPeriod
     void LoadPlacement() override;
+    void LayoutToolbar() override;
 
 protected:
     // Shows the editor modally and answers its modal result (tests answer it).
