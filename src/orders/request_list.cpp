@@ -228,26 +228,36 @@ TfrmQuerys::TfrmQuerys(QWidget *owner, TMasterDataDM &dm) : TIBGridForm(owner), 
     };
     cbCountryFrom = lookup("cbCountryFrom", dm.qCountries, "CODE", 70);
     cbCountryTo = lookup("cbCountryTo", dm.qCountries, "CODE", 70);
-    cbKarvonel = lookup("cbKarvonel", dm.qKarvonels, "NAME", 180);
+    cbKarvonel = lookup("cbKarvonel", dm.qKarvonels, "NAME", 260);
     btnRefresh = button("btnRefresh", "Обнови");
     btnRefresh->setToolTip(QStringLiteral("Обнови списъка"));
     auto *lblFilter = label("Филтър:");
     lblFilter->setFont(bold);
-    fl->addWidget(lblFilter);
-    fl->addWidget(label("Дата от"));
-    fl->addWidget(eDatefrom);
-    fl->addWidget(label("Дата до"));
-    fl->addWidget(eDateto);
+    // Two rows, so the list fits a screen 1024 pixels wide.
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(2);
+    auto *dates = new QHBoxLayout;
+    auto *others = new QHBoxLayout;
+    dates->addWidget(label("Дата от"));
+    dates->addWidget(eDatefrom);
+    dates->addWidget(label("Дата до"));
+    dates->addWidget(eDateto);
     for (QPushButton *b : {btnToday, btnYesterday, btnThisWeek, btnThisMonth})
-        fl->addWidget(b);
-    fl->addSpacing(8);
-    fl->addWidget(label("Превоз от"));
-    fl->addWidget(cbCountryFrom);
-    fl->addWidget(label("до"));
-    fl->addWidget(cbCountryTo);
-    fl->addWidget(label("Превозвач"));
-    fl->addWidget(cbKarvonel, 1);
-    fl->addWidget(btnRefresh);
+        dates->addWidget(b);
+    dates->addStretch(1);
+    others->addWidget(label("Превоз от"));
+    others->addWidget(cbCountryFrom);
+    others->addWidget(label("до"));
+    others->addWidget(cbCountryTo);
+    others->addSpacing(8);
+    others->addWidget(label("Превозвач"));
+    others->addWidget(cbKarvonel, 1);
+    others->addWidget(btnRefresh);
+    others->addStretch(1);
+    rows->addLayout(dates);
+    rows->addLayout(others);
+    fl->addWidget(lblFilter, 0, Qt::AlignTop);
+    fl->addLayout(rows, 1);
     FiltersPanel->show();
 
     // --- Under the grid: the tabs, the counter, the legend ---
