@@ -464,7 +464,8 @@ void TfrmQuerys::OpenEditor(bool newRequest, const QString &caption)
     if (qRFQ.IsEditing())
         qRFQ.Cancel();
     editor.reset();
-    RefreshSharedRequests();
+    if (qRFQ.Active() && !qRFQ.IsEmpty())
+        RefreshSharedRequest(FDm, qRFQ.FieldByName(QStringLiteral("ID")).AsInteger());
     DataSourceDataChange();
 }
 
@@ -528,7 +529,7 @@ void TfrmQuerys::qRFQAfterPost()
 {
     const int id = qRFQ.FieldByName(QStringLiteral("ID")).AsInteger();
     AfterRequestPosted(FDm, id);
-    RefreshSharedRequests();
+    RefreshSharedRequest(FDm, id);
     NotifyForms(naPosted, nkDocuments);
 }
 
