@@ -3,6 +3,7 @@
 #include "db/db_value.h"
 #include "framework/data/basedm.h"
 #include "framework/text/formats.h"
+#include "masterdata/masterdata_dm.h"
 #include "masterdata/shared_ops.h"
 
 namespace {
@@ -194,4 +195,32 @@ void AfterRequestPosted(TBaseDM &dm, int requestId)
         dm.ExecSQL(QStringLiteral("update RFQ_LOADS set DEAL_NO = DEAL_NO where RFQ_ID = :ID"),
                    {{QStringLiteral("ID"), requestId}});
     });
+}
+
+void RefreshSharedRequest(TMasterDataDM &dm, int requestId)
+{
+    TDataSet &q = dm.qRFQ;
+    if (!q.Active() || q.IsEditing())
+        return;
+    const int row = q.FindRow(QStringLiteral("ID"), {requestId});
+    const bool active = dm.QueryInteger(QStringLiteral("select count(*) from RFQ where ID = :ID and "
+                                                       "((IS_DISABLED is null) or (IS_DISABLED = 0))"),
+                                        QString(), {{QStringLiteral("ID"), requestId}}) > 0;
+    if (row < 0 || !active) {
+        if (row >= 0 || active)
+            dm.RefreshDataSet(q, QStringLiteral("ID"));
+        return;
+    }
+    const QVariant current = q.IsEmpty() ? QVariant() : q.FieldValue(QStringLiteral("ID"));
+    q.DisableControls();
+    try {
+        q.SetRecNo(row + 1);
+        q.RefreshRecord();
+        if (!isNull(current))
+            q.Locate(QStringLiteral("ID"), current);
+    } catch (...) {
+        q.EnableControls();
+        throw;
+    }
+    q.EnableControls();
 }

@@ -17,6 +17,7 @@
 #include <utility>
 
 class TBaseDM;
+class TMasterDataDM;
 
 // --- Filter ---
 
@@ -94,3 +95,10 @@ int DeleteRequestDetails(TBaseDM &dm, int requestId);
 // expected invoice entry is made again from the saved freight, then the
 // request's loads are touched so that their DEAL_INFO reads the saved plates.
 void AfterRequestPosted(TBaseDM &dm, int requestId);
+
+// Brings the data module's list of active requests (dm.qRFQ) up to date with
+// one request that was saved: its row is re-read where it stands (the list
+// stays on its current row); a request the list lacks, or one that is no
+// longer active, re-reads the whole list. Nothing while the list is closed or
+// in edit.
+void RefreshSharedRequest(TMasterDataDM &dm, int requestId);

@@ -5,6 +5,7 @@
 
 #include "framework/forms/formutils.h"
 #include "framework/lists/list_form.h"
+#include "masterdata/shared_ops.h"
 #include "masterdata/table_statements.h"
 #include "orders/request_dataset.h"
 #include "orders/request_list_rules.h"
@@ -293,6 +294,37 @@ TEST_F(RequestRules, DataSetReadsAndWritesEveryColumn)
     EXPECT_EQ(q.FieldByName("KARVONEL_D").AsString(), "Превозвач ЕООД");
     q.Delete();
     EXPECT_EQ(count("select count(*) from RFQ where ID = 11"), 0);
+}
+
+TEST_F(RequestRules, TheSharedRequestListFollowsOneSavedRequest)
+{
+    addRequest({.id = 10, .price = 100.0});
+    addRequest({.id = 11, .price = 200.0});
+    dm.qRFQ.OnCalcFields = [](TDataSet &q) { CalcRfqFields(q); };  // as the program sets it
+    dm.RefreshDataSet(dm.qRFQ);
+    ASSERT_TRUE(dm.qRFQ.Locate("ID", 11));
+    dm.ExecSQL("update RFQ set PRICE = 150 where ID = 10");
+    RefreshSharedRequest(dm, 10);
+    EXPECT_EQ(dm.qRFQ.FieldByName("ID").AsInteger(), 11);  // stays where it was
+    ASSERT_TRUE(dm.qRFQ.Locate("ID", 10));
+    EXPECT_DOUBLE_EQ(dm.qRFQ.FieldByName("PRICE").AsFloat(), 150.0);
+    EXPECT_TRUE(dm.qRFQ.FieldByName("RFQ_INFO_D").AsString().contains("150.00"));
+
+    addRequest({.id = 12});
+    RefreshSharedRequest(dm, 12);
+    EXPECT_GE(dm.qRFQ.FindRow("ID", {12}), 0);
+    EXPECT_EQ(dm.qRFQ.FieldByName("ID").AsInteger(), 10);
+    dm.ExecSQL("update RFQ set IS_DISABLED = 1 where ID = 11");
+    RefreshSharedRequest(dm, 11);
+    EXPECT_LT(dm.qRFQ.FindRow("ID", {11}), 0);
+    EXPECT_EQ(dm.qRFQ.RecordCount(), 2);
+}
+
+TEST_F(RequestRules, TheListReadsInNumberOrderByAnIndex)
+{
+    EXPECT_EQ(count("select count(*) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = 'RFQ_IDX_RFQ_NO' "
+                    "and RDB$FIELD_NAME = 'RFQ_NO'"),
+              1);
 }
 
 TEST_F(RequestRules, FilterRunsOnTheListSelect)
