@@ -9,6 +9,7 @@
 #include "framework/text/clock.h"
 #include "orders/edit_query_form.h"
 #include "orders/request_dataset.h"
+#include "orders/request_list.h"
 #include "orders/request_list_rules.h"
 #include "reports/documents/report_engine.h"
 #include "request_editor_fixture.h"
@@ -426,6 +427,48 @@ TEST_F(EditQuery, CarrierDataSavedBackAndTooLongImportRefused)
     EXPECT_EQ(integer("select count(*) from KARVONEL_CONTACTORS where KARVONEL_ID = 1 and PERSON = 'Мария'"), 1);
     EXPECT_EQ(qRFQ.FieldByName("KARVONEL_CONTACTOR_ID").AsInteger(),
               integer("select ID from KARVONEL_CONTACTORS where PERSON = 'Мария'"));
+}
+
+// The request list with the editor its factory makes, the modal show
+// replaced by what a user does in it.
+class TDrivenQuerys : public TfrmQuerys
+{
+public:
+    using TfrmQuerys::TfrmQuerys;
+    std::function<int(TfrmEditQuery2 &)> drive;
+
+protected:
+    int ExecEditor(TfrmBaseDBEditForm *editor) override
+    {
+        auto &ed = dynamic_cast<TfrmEditQuery2 &>(*editor);
+        ed.FormShow();
+        return drive(ed);
+    }
+};
+
+TEST_F(EditQuery, TheListOpensTheEditorThroughItsFactory)
+{
+    TMessageRecorder messages;
+    auto list = std::make_unique<TDrivenQuerys>(nullptr, dm);
+    list->EditorFactory = [](QWidget *owner, TMasterDataDM &m, bool isNew) -> TfrmBaseDBEditForm * {
+        auto *e = new TfrmEditQuery2(owner, m);
+        e->NewRequestMark = isNew;
+        return e;
+    };
+    list->show();
+    int id = 0;
+    list->drive = [&](TfrmEditQuery2 &e) {
+        EXPECT_TRUE(e.NewRequestMark);
+        e.DataSet()->FieldByName("KARVONEL_ID").SetValue(1);
+        id = e.RequestId();
+        return e.Save() ? int(mrOk) : int(mrCancel);
+    };
+    list->actnInsert->trigger();
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(integer(QStringLiteral("select count(*) from RFQ where ID = %1").arg(id)), 1);
+    EXPECT_TRUE(list->qRFQ.Locate("ID", id));
+    EXPECT_EQ(list->qRFQ.FieldByName("RFQ_NO_D").AsString(), "1");
 }
 
 }  // namespace
