@@ -487,6 +487,10 @@ void TfrmEditQuery2::ApplyLocks()
     // The cancel works on a locked deal; the status rules of its update hold.
     actnUndoRFQUpdate();
     chkSent->setEnabled(FIsAdmin && !locked);
+    // A closed or cancelled request keeps its type.
+    const QVariant status = Rfq().FieldValue(QStringLiteral("STATUS"));
+    if (!isNull(status) && (status.toInt() == 2 || status.toInt() == 4))
+        cbDocType->setEnabled(false);
 }
 
 bool TfrmEditQuery2::MayDisable(QWidget *Control)

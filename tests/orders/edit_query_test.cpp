@@ -325,7 +325,14 @@ TEST_F(EditQuery, LocksFollowStatusAndUser)
     dm.CurrentUserId = 1;
     TfrmEditQuery2 &admin = EditorOn(6);
     EXPECT_TRUE(admin.eRFQNo->isEnabled());
+    EXPECT_TRUE(admin.cbDocType->isEnabled());
     EXPECT_TRUE(admin.btnOk->isEnabled());
+    ed.reset();
+    qRFQ.Cancel();
+    dm.ExecSQL("update RFQ set STATUS = 2 where ID = 6");  // closed: the type stays
+    TfrmEditQuery2 &closed = EditorOn(6);
+    EXPECT_TRUE(closed.eRFQNo->isEnabled());
+    EXPECT_FALSE(closed.cbDocType->isEnabled());
     ed.reset();
     qRFQ.Cancel();
     dm.ExecSQL("update RFQ set STATUS = 4 where ID = 6");
