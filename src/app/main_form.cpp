@@ -17,6 +17,7 @@
 #include "invoicing/int_invoices_form.h"
 #include "invoicing/invoices_form.h"
 #include "orders/calendar_form.h"
+#include "orders/request_list.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/settings/settings.h"
 
@@ -147,6 +148,8 @@ void TfrmMain::BuildCommands()
     actnTrucks = Command(QStringLiteral("actnTrucks"), QStringLiteral("Превоз"), 18);
     actnRFQ = Command(QStringLiteral("actnRFQ"), QStringLiteral("Заявки"), 19, false,
                       MainIcon(QStringLiteral("document-edit"), QStyle::SP_FileDialogContentsView));
+    connect(actnRFQ, &QAction::triggered, this, [this] { actnRFQExecute(); });
+    actnRFQ->setProperty(AvailableProperty, true);
     actnConfirm = Command(QStringLiteral("actnConfirm"), QStringLiteral("Потвърждения"), 19, false,
                           MainIcon(QStringLiteral("mail-mark-task"), QStyle::SP_DialogApplyButton));
     actnContracts = Command(QStringLiteral("actnContracts"), QStringLiteral("Договори за транспорт"), 19);
@@ -485,6 +488,14 @@ void TfrmMain::actnDocClausesExecute()
     RunCommand([this] {
         std::unique_ptr<TfrmDocClauses> list(CreateChildForm<TfrmDocClauses>(*FDm));
         list->exec();
+    });
+}
+
+void TfrmMain::actnRFQExecute()
+{
+    RunCommand([this] {
+        OpenSingle(RightItem(actnRFQ), QStringLiteral("frmQuerys"),
+                   [this]() -> QWidget * { return CreateChildForm<TfrmQuerys>(*FDm); });
     });
 }
 

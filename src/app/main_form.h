@@ -78,6 +78,7 @@ public:
     void actnKarvonelExecute();
     void actnSettingsExecute() override;
     void actnDocClausesExecute() override;
+    void actnRFQExecute();
     void actnInvoicesExecute();
     void actnIntInvoicesExecute();
     void actnNewInvoiceExecute();

@@ -178,6 +178,24 @@ TEST_F(MainWindowCommands, ForeignInvoiceListOpensOnceWithItsRightOnly)
     EXPECT_EQ(SingleInstance(QStringLiteral("frmIntInvoices")), nullptr);
 }
 
+TEST_F(MainWindowCommands, RequestListOpensOnceWithItsRightAndItsButton)
+{
+    BecomePlainUser();
+    TfrmMain &main = Main();
+    main.actnRFQ->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmQuerys")), nullptr);
+    dm.SetRight(dm.CurrentUserId, 19, true);
+    main.mxXPButton1->click();
+    QWidget *list = SingleInstance(QStringLiteral("frmQuerys"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Заявки [всички]"));
+    main.actnRFQ->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmQuerys")), list);
+    list->close();
+    FreeDeferred();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmQuerys")), nullptr);
+}
+
 TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 {
     TfrmMain &main = Main();
@@ -210,10 +228,11 @@ TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder)
 {
     TfrmMain &main = Main();
-    for (QAction *a : {main.actnRFQ, main.actnDeals})
+    for (QAction *a : {main.actnDeals})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {main.actnCountries, main.actnClients, main.actnKarvonel, main.actnSettings, main.actnInvoices,
-                       main.actnNewInvoice, main.actnIntInvoices, main.actnNewIntInvoice, main.actnKalendar})
+                       main.actnNewInvoice, main.actnIntInvoices, main.actnNewIntInvoice, main.actnKalendar,
+                       main.actnRFQ})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.
     for (QMenu *menu : {main.mnuClients, main.NomPopupMenu, main.mnuComplete}) {

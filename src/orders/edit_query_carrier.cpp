@@ -1,0 +1,231 @@
+// The request editor's carrier data (the picker, the contact import, the
+// save back to the carrier's file, a new contact person, the truck picker)
+// and its money boxes (the freight in leva from the currency amount, the
+// rate kept per currency).
+
+#include "orders/edit_query_form.h"
+
+#include "framework/data/dbtransaction.h"
+#include "framework/forms/cyrmessagedlg.h"
+#include "framework/lists/field_binder.h"
+#include "framework/lists/lookup_combo.h"
+#include "framework/lists/main_lists.h"
+#include "framework/text/format.h"
+#include "masterdata/karvonels_form.h"
+#include "masterdata/masterdata_dm.h"
+#include "masterdata/shared_ops.h"
+
+#include <QComboBox>
+
+using namespace requests;
+
+namespace {
+
+bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Carrier data
+
+void TfrmEditQuery2::ImportContacts()
+{
+    TDataSet &q = Rfq();
+    const QVariant carrier = q.FieldValue(QStringLiteral("KARVONEL_ID"));
+    if (isNull(carrier))
+        return;
+    const int id = carrier.toInt();
+    QVariantMap values;
+    const QString where = QStringLiteral(" from KARVONELS where ID = %1").arg(id);
+    values[QStringLiteral("KARVONEL_VAT_NO")] = FDm.QueryValue(QStringLiteral("select IDENT_NUM_LAW") + where);
+    values[QStringLiteral("KARVONEL_ADDR")] = FDm.QueryValue(QStringLiteral("select BILLING_ADDRESS") + where);
+    values[QStringLiteral("KARVONEL_ADDR2")] = FDm.QueryValue(QStringLiteral("select ADDRESS") + where);
+    values[QStringLiteral("KARVONEL_PHONE")] = LastKarvonelContact(FDm, id, 1);
+    values[QStringLiteral("KARVONEL_FAX")] = LastKarvonelContact(FDm, id, 4);
+    values[QStringLiteral("KARVONEL_EMAIL")] = LastKarvonelContact(FDm, id, 7);
+    // A value longer than its column is refused, never cut.
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const TField &f = q.FieldByName(it.key());
+        const QString text = isNull(it.value()) ? QString() : it.value().toString();
+        if (f.Size > 0 && text.size() > f.Size) {
+            CyrMessageDlg(Format(QStringLiteral("Стойността \"%s\" е по-дълга от %d знака и не се побира в полето "
+                                                "\"%s\"! Данните на превозвача не са заредени."),
+                                 text, f.Size, f.DisplayName()),
+                          mtError, {mbOK});
+            return;
+        }
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString text = isNull(it.value()) ? QString() : it.value().toString();
+        q.FieldByName(it.key()).SetValue(text.isEmpty() ? QVariant() : QVariant(text));
+    }
+    ReopenCarrierLists();
+}
+
+void TfrmEditQuery2::actnImportContactInfoExecute()
+{
+    if (!Rfq().IsEditing())
+        Rfq().Edit();
+    ImportContacts();
+}
+
+void TfrmEditQuery2::actnSaveKarvonelExecute()
+{
+    Binder->UpdateRecord();
+    const QVariant carrier = Rfq().FieldValue(QStringLiteral("KARVONEL_ID"));
+    if (isNull(carrier))
+        return;
+    if (CyrMessageDlg(QStringLiteral("Желаете ли да запишете данните в картотека превозвачи?"), mtConfirmation,
+                      {mbYes, mbNo}) != mrYes)
+        return;
+    const int id = carrier.toInt();
+    TDataSet &k = FDm.qKarvonels;
+    auto text = [this](const char *name) { return Rfq().FieldByName(QString::fromLatin1(name)).AsString(); };
+    FDm.RunInUnit(
+        [&] {
+            if (!FDm.LocateByKey(k, QStringLiteral("ID"), id))
+                throw EDataSetError(QStringLiteral("Превозвачът не е намерен в картотеката!"));
+            k.Edit();
+            auto set = [&k](const char *name, const QString &value) {
+                k.FieldByName(QString::fromLatin1(name)).SetValue(value.isEmpty() ? QVariant() : QVariant(value));
+            };
+            set("IDENT_NUM_LAW", text("KARVONEL_VAT_NO"));
+            set("BILLING_ADDRESS", text("KARVONEL_ADDR"));
+            set("ADDRESS", text("KARVONEL_ADDR2"));
+            k.Post();
+            struct Kind {
+                int kind;
+                const char *field;
+            };
+            for (const Kind &c : {Kind{1, "KARVONEL_PHONE"}, Kind{4, "KARVONEL_FAX"}, Kind{7, "KARVONEL_EMAIL"}})
+                if (!text(c.field).isEmpty())
+                    AddKarvonelContact(FDm, id, c.kind, text(c.field));
+        },
+        {&k});
+    ReopenCarrierLists();
+}
+
+void TfrmEditQuery2::btnKarvonelsClick()
+{
+    QVariant key = Rfq().FieldValue(QStringLiteral("KARVONEL_ID"));
+    const bool picked =
+        PickCarrier ? PickCarrier(key) : PickKarvonel(this, FDm, QStringLiteral("Избор на превозвач"), key);
+    if (!picked)
+        return;
+    if (!Rfq().IsEditing())
+        Rfq().Edit();
+    Rfq().FieldByName(QStringLiteral("KARVONEL_ID")).SetValue(key);
+}
+
+void TfrmEditQuery2::cbKarvonelExit()
+{
+    if (cbKarvonel->Text().isEmpty() || !isNull(cbKarvonel->KeyValue()))
+        return;
+    const int row = cbKarvonel->FindPrefix(cbKarvonel->Text());
+    if (row < 0)
+        return;
+    const QVariant key = FDm.qKarvonels.ValueAt(row, FDm.qKarvonels.FieldByName(QStringLiteral("ID")).Index());
+    if (!Rfq().IsEditing())
+        Rfq().Edit();
+    Rfq().FieldByName(QStringLiteral("KARVONEL_ID")).SetValue(key);
+}
+
+void TfrmEditQuery2::cbContactPersonExit()
+{
+    const QString person = cbContactPerson->Text().trimmed();
+    const QVariant carrier = Rfq().FieldValue(QStringLiteral("KARVONEL_ID"));
+    if (person.isEmpty() || !isNull(cbContactPerson->KeyValue()) || isNull(carrier))
+        return;
+    if (cbContactPerson->FindExact(person) >= 0)
+        return;
+    if (CyrMessageDlg(QStringLiteral("Това лице не е записано в базата данни.\r\nЖелаете ли да го добавите?"),
+                      mtConfirmation, {mbYes, mbNo}) != mrYes)
+        return;
+    TDataSet &c = qKarvonelContactors;
+    const int id = FDm.GetCounterValue(ContactPersonCounter);
+    FDm.RunInUnit(
+        [&] {
+            c.Append();
+            c.FieldByName(QStringLiteral("ID")).SetValue(id);
+            c.FieldByName(QStringLiteral("KARVONEL_ID")).SetValue(carrier);
+            c.FieldByName(QStringLiteral("PERSON")).SetValue(person);
+            c.Post();
+        },
+        {&c});
+    if (!Rfq().IsEditing())
+        Rfq().Edit();
+    Rfq().FieldByName(QStringLiteral("KARVONEL_CONTACTOR_ID")).SetValue(id);
+    cbContactPerson->SetKeyValue(id);
+}
+
+void TfrmEditQuery2::actnPickTruckExecute()
+{
+    if (isNull(Rfq().FieldValue(QStringLiteral("KARVONEL_ID"))))
+        return;
+    QVariant key;
+    const bool picked = PickTruck ? PickTruck(key)
+                                  : PickFromDatasetList(this, &qKarvonelTrucks, QStringLiteral("Камиони на превозвача"),
+                                                        key, QStringLiteral("PICK_KARVONEL_TRUCK"));
+    if (!picked || !qKarvonelTrucks.Locate(QStringLiteral("ID"), key))
+        return;
+    TDataSet &q = Rfq();
+    auto text = [this](const char *name) { return qKarvonelTrucks.FieldByName(QString::fromLatin1(name)).AsString(); };
+    // A registration longer than the request's column is refused, never cut.
+    struct Target {
+        const char *from, *to;
+    };
+    for (const Target &t : {Target{"REGISTRATION", "TRUCK_REGISTRATION"}, Target{"REGISTRATION2", "TRAILER_REGISTRATION"}}) {
+        const TField &f = q.FieldByName(QString::fromLatin1(t.to));
+        if (f.Size > 0 && text(t.from).size() > f.Size) {
+            CyrMessageDlg(Format(QStringLiteral("Стойността \"%s\" е по-дълга от %d знака и не се побира в полето \"%s\"!"),
+                                 text(t.from), f.Size, f.DisplayName()),
+                          mtError, {mbOK});
+            return;
+        }
+    }
+    if (!q.IsEditing())
+        q.Edit();
+    q.FieldByName(QStringLiteral("TRUCK_TYPE_ID")).SetValue(qKarvonelTrucks.FieldValue(QStringLiteral("TRUCK_TYPE")));
+    q.FieldByName(QStringLiteral("TRUCK_REGISTRATION")).SetValue(qKarvonelTrucks.FieldValue(QStringLiteral("REGISTRATION")));
+    q.FieldByName(QStringLiteral("TRAILER_REGISTRATION"))
+        .SetValue(qKarvonelTrucks.FieldValue(QStringLiteral("REGISTRATION2")));
+}
+
+void TfrmEditQuery2::eKarvonelPriceEnter()
+{
+    Binder->UpdateRecord();
+    TDataSet &q = Rfq();
+    const QVariant amount = q.FieldValue(QStringLiteral("KV_CURRENCY_PAY_PRICE"));
+    const QVariant rate = q.FieldValue(QStringLiteral("KV_CURRENCY_VALUE"));
+    if (isNull(amount) || isNull(rate))
+        return;
+    if (!q.IsEditing())
+        q.Edit();
+    q.FieldByName(QStringLiteral("PRICE")).SetValue(LevaFromCurrency(rate.toDouble(), amount.toDouble()));
+}
+
+void TfrmEditQuery2::eCurrencyValueEnter()
+{
+    TDataSet &q = Rfq();
+    const QVariant currency = q.FieldValue(QStringLiteral("KV_CURRENCY_TYPE"));
+    if (isNull(currency) || !isNull(q.FieldValue(QStringLiteral("KV_CURRENCY_VALUE"))))
+        return;
+    const QVariant rate = ReadCurrencyRate(FDm, currency.toInt());
+    if (isNull(rate))
+        return;
+    if (!q.IsEditing())
+        q.Edit();
+    q.FieldByName(QStringLiteral("KV_CURRENCY_VALUE")).SetValue(rate);
+}
+
+void TfrmEditQuery2::eCurrencyValueExit()
+{
+    Binder->UpdateRecord();
+    TDataSet &q = Rfq();
+    const QVariant currency = q.FieldValue(QStringLiteral("KV_CURRENCY_TYPE"));
+    const QVariant rate = q.FieldValue(QStringLiteral("KV_CURRENCY_VALUE"));
+    if (isNull(currency) || isNull(rate))
+        return;
+    WriteCurrencyRate(FDm, currency.toInt(), rate.toDouble());
+}
+

@@ -1,0 +1,88 @@
+// Draws the request editor into PNG files (the folder given as the first
+// argument): a one-way request of a Bulgarian carrier, its annex layout, a
+// circular request of a foreign carrier on each page, to look at them.
+
+#include "framework/forms/application.h"
+#include "framework/settings/settings.h"
+#include "framework/text/clock.h"
+#include "masterdata/masterdata_dm.h"
+#include "orders/edit_query_form.h"
+#include "orders/request_dataset.h"
+#include "support/db/test_database.h"
+
+#include <QDir>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QTemporaryDir dir;
+    CreateAppSettings(dir.filePath("shots.xdb"));
+    testsupport::TestDatabase tdb(testsupport::TestDatabase::Version::Current,
+                                  testsupport::TestDatabase::Content::SampleRows);
+    FixedClock clock(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+    TMasterDataDM dm;
+    dm.ConnectPauseMs = 0;
+    dm.IBDatabase.Params = tdb.params();
+    if (!dm.Connect())
+        return 1;
+    dm.ExecSQL("update KARVONELS set IDENT_NUM_LAW = 'BG121212121', BILLING_ADDRESS = 'гр. София, ул. Първа 1', "
+             "ADDRESS = 'гр. София, п.к. 1000' where ID = 1");
+    dm.ExecSQL("insert into KARVONELS (ID, NAME, KARVONEL_BGINT_TYPE, ADDRESS, BILLING_ADDRESS, IDENT_NUM_LAW) values "
+             "(2, 'Spedition Huber GmbH', 2, 'Hauptstr. 5, Muenchen', 'Hauptstr. 5, Muenchen', 'DE123456789')");
+    dm.ExecSQL("insert into KARVONEL_CONTACTINFO (ID, CONTACT_ID, CONTACTINFO_TYPE_ID, TEXT) values (1001, 1, 1, '0888 123 456')");
+    dm.ExecSQL("insert into KARVONEL_CONTACTINFO (ID, CONTACT_ID, CONTACTINFO_TYPE_ID, TEXT) values (1002, 1, 7, 'office@prevozvach.bg')");
+    dm.ExecSQL("insert into KARVONEL_CONTACTORS (ID, KARVONEL_ID, PERSON) values (1, 1, 'Иван Петров')");
+    const char *request =
+        "insert into RFQ (ID, RFQ_NO, RFQ_NO2, RFQ_NO_D, RFQ_DATE, DOC_TYPE, STATUS, IS_DISABLED, KARVONEL_ID, "
+        "KARVONEL_CONTACTOR_ID, KARVONEL_VAT_NO, KARVONEL_ADDR, KARVONEL_ADDR2, KARVONEL_PHONE, KARVONEL_EMAIL, "
+        "OWNER_CLIENT_ID, RECV_CLIENT_ID, TRUCK_TYPE_ID, TRUCK_REGISTRATION, TRAILER_REGISTRATION, TRANSPORT_TYPE, "
+        "KV_CURRENCY_TYPE, KV_CURRENCY_VALUE, KV_CURRENCY_PAY_PRICE, PRICE, WITH_VAT, PRICE_DAYS, PRICE_PCS, "
+        "ARRANGEMENTS, DRIVER1_NAME, DRIVER1_MOBILE, DRIVER2_NAME) values "
+        "(%1, %2, 'A', '%2A', '2026-03-10', %3, %4, 0, %5, 1, 'BG121212121', 'гр. София, ул. Първа 1', "
+        "'гр. София, п.к. 1000', '0888 123 456', 'office@prevozvach.bg', -5, -5, 1, 'CA 1234 AB', 'C 5678 EE', "
+        "'комплектен товар', 2, 1.95583, 1000, 1955.83, 1, 30, 1, 'Плащане по банков път.', 'Петър Георгиев', "
+        "'0899 000 111', 'Георги Иванов')";
+    dm.ExecSQL(QString::fromUtf8(request).arg(1).arg(101).arg(0).arg(0).arg(1));
+    dm.ExecSQL(QString::fromUtf8(request).arg(2).arg(102).arg(1).arg(1).arg(1));
+    dm.ExecSQL(QString::fromUtf8(request).arg(3).arg(103).arg(2).arg(0).arg(2));
+    dm.IBTransaction.CommitRetaining();
+    dm.RefreshLookup(5);
+    dm.CurrentUserId = 1;
+    dm.IsAdmin = true;
+    TDataSet qRFQ;
+    SetupRequestDataSet(qRFQ, dm);
+    qRFQ.Open();
+
+    auto shoot = [&](int id, const QString &name, const QList<int> &pages) {
+        qRFQ.Locate("ID", id);
+        qRFQ.Edit();
+        {
+            TfrmEditQuery2 form(nullptr, dm);
+            form.SetDataSet(&qRFQ);
+            form.show();
+            for (int page : pages) {
+                form.pcQuery->setCurrentIndex(page);
+                app.processEvents();
+                form.grab().save(QStringLiteral("%1/editor_%2_page%3.png").arg(out, name).arg(page));
+                if (page == 0) {  // the freight, further down the document
+                    form.sbDocument->ensureVisible(0, 2000);
+                    app.processEvents();
+                    form.grab().save(QStringLiteral("%1/editor_%2_page0_freight.png").arg(out, name));
+                }
+            }
+            form.hide();
+        }
+        qRFQ.Cancel();
+    };
+    shoot(1, "type0_bg", {0});
+    shoot(2, "type1_bg", {0, 1});
+    shoot(3, "type2_foreign", {0, 1, 2});
+    qRFQ.Close();
+    dm.Disconnect();
+    DestroyAppSettings();
+    return 0;
+}
