@@ -371,7 +371,6 @@ QColor TfrmQuerys::StatusColor(const QVariant &status) const
 void TfrmQuerys::FirstShow()
 {
     TIBGridForm::FirstShow();
-    FShown = true;
     actnRefreshExecute();
 }
 

@@ -95,6 +95,5 @@ private:
     void RefreshSharedRequests();
 
     TMasterDataDM &FDm;
-    bool FShown = false;
     int FRemovedPair = 0;
 };
