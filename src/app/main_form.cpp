@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "framework/lists/commands.h"
 #include "app/icons.h"
+#include "app/order_hooks.h"
 #include "framework/lists/main_lists.h"
 #include "app/tdm.h"
 #include "masterdata/cities_form.h"
@@ -52,6 +53,8 @@ TfrmMain::TfrmMain(Tdm *dataModule, QWidget *owner) : TBaseMainForm(dataModule, 
     actnChangeMainternancePassword->setVisible(false);
     actnLogoff->setVisible(false);
 
+    if (FDm)
+        InstallOrderHooks(*FDm);
     if (FDm) {
         // The closure button is for administrators only.
         const users::TUserInfo user = FDm->GetUserInfo(FDm->CurrentUserId);
@@ -66,6 +69,7 @@ TfrmMain::TfrmMain(Tdm *dataModule, QWidget *owner) : TBaseMainForm(dataModule, 
 
 TfrmMain::~TfrmMain()
 {
+    RemoveOrderHooks();
     if (FDm)
         FDm->NotifyForms = nullptr;
 }
