@@ -284,10 +284,18 @@ QWidget *TfrmOfferList::Strip(const QString &caption, QWidget *content)
 void TfrmOfferList::BuildFilterPanel()
 {
     const bool transport = FKind == TOfferList::Transport;
-    auto *row = new QHBoxLayout(FiltersPanel);
-    row->setContentsMargins(4, 2, 4, 2);
+    // Two rows: the period and the creator, then the owner and the places,
+    // so that a board fits half the screen.
+    auto *rows = new QVBoxLayout(FiltersPanel);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(2);
+    auto *row = new QHBoxLayout;
     row->setSpacing(4);
-    const auto label = [this, row](const QString &text, QWidget *buddy) {
+    auto *row2 = new QHBoxLayout;
+    row2->setSpacing(4);
+    rows->addLayout(row);
+    rows->addLayout(row2);
+    const auto label = [this, &row](const QString &text, QWidget *buddy) {
         auto *l = new QLabel(text, FiltersPanel);
         l->setBuddy(buddy);
         row->addWidget(l);
@@ -297,6 +305,8 @@ void TfrmOfferList::BuildFilterPanel()
     eDateFrom->setObjectName(QStringLiteral("eDateFrom"));
     eDateTo = new TDateEdit(FiltersPanel);
     eDateTo->setObjectName(QStringLiteral("eDateTo"));
+    for (TDateEdit *e : {eDateFrom, eDateTo})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 30);
     label(QStringLiteral("Период от"), eDateFrom);
     label(QStringLiteral("до"), eDateTo);
     const auto quick = [this, row](const char *name, const QString &text, TQuickPeriod which) {
@@ -315,6 +325,8 @@ void TfrmOfferList::BuildFilterPanel()
 
     cbCreator = lookup(FiltersPanel, "cbCreator", &qUsersList, QStringLiteral("NAME"), 110);
     label(QStringLiteral("Създател"), cbCreator);
+    row->addStretch(1);
+    row = row2;
     if (transport) {
         cbOwner = lookup(FiltersPanel, "cbKarvonel", &FDm.qKarvonels, QStringLiteral("NAME"), 150);
         label(QStringLiteral("Превозвач"), cbOwner);
@@ -631,10 +643,10 @@ TfrmTransport::TfrmTransport(QWidget *owner, TMasterDataDM &dm) : TfrmOfferList(
         column(QStringLiteral("ACTIVE_FROM"), QStringLiteral("Валидна от"), 80),
         column(QStringLiteral("KARVONEL_NAME"), QStringLiteral("Превозвач"), 160),
         column(QStringLiteral("LCTRY_CODE"), QStringLiteral("Свободен в|ZIP"), 40),
-        column(QStringLiteral("LCTY_PCODE"), QStringLiteral("Свободен в|Пощ. код"), 60),
+        column(QStringLiteral("LCTY_PCODE"), QStringLiteral("Свободен в|Пощ. код"), 70),
         column(QStringLiteral("LCTY_NAME"), QStringLiteral("Свободен в|Нас. място"), 110),
         column(QStringLiteral("UCTRY_CODE"), QStringLiteral("Ще пътува за|ZIP"), 40),
-        column(QStringLiteral("UCTY_PCODE"), QStringLiteral("Ще пътува за|Пощ. код"), 60),
+        column(QStringLiteral("UCTY_PCODE"), QStringLiteral("Ще пътува за|Пощ. код"), 70),
         column(QStringLiteral("UCTY_NAME"), QStringLiteral("Ще пътува за|Нас. място"), 110),
         column(QStringLiteral("DESCRIPTION"), QStringLiteral("Описание на превоза"), 200),
         column(QStringLiteral("CREATOR_NAME"), QStringLiteral("Карвонел"), 90),
@@ -763,14 +775,14 @@ TfrmWares::TfrmWares(QWidget *owner, TMasterDataDM &dm) : TfrmOfferList(owner, d
         column(QStringLiteral("LOADING_DATE"), QStringLiteral("Дата на тов."), 80),
         column(QStringLiteral("CLIENT_NAME"), QStringLiteral("Товародател"), 150),
         column(QStringLiteral("LCTRY_ZIP"), QStringLiteral("От|ZIP"), 40),
-        column(QStringLiteral("LCTY_POST"), QStringLiteral("От|Пощ. код"), 60),
+        column(QStringLiteral("LCTY_POST"), QStringLiteral("От|Пощ. код"), 70),
         column(QStringLiteral("LCTY_NAME"), QStringLiteral("От|Нас. място"), 110),
         column(QStringLiteral("UCTRY_ZIP"), QStringLiteral("До|ZIP"), 40),
-        column(QStringLiteral("UCTY_POST"), QStringLiteral("До|Пощ. код"), 60),
+        column(QStringLiteral("UCTY_POST"), QStringLiteral("До|Пощ. код"), 70),
         column(QStringLiteral("UCTY_NAME"), QStringLiteral("До|Нас. място"), 110),
-        column(QStringLiteral("VOLUME"), QStringLiteral("Параметри на товара|Обем (м3)"), 60),
-        column(QStringLiteral("WEIGHT"), QStringLiteral("Параметри на товара|Бр. тегло (кг)"), 70),
-        column(QStringLiteral("CARGO_LENGTH"), QStringLiteral("Параметри на товара|Дължина (м)"), 60),
+        column(QStringLiteral("VOLUME"), QStringLiteral("Параметри на товара|Обем (м3)"), 75),
+        column(QStringLiteral("WEIGHT"), QStringLiteral("Параметри на товара|Бр. тегло (кг)"), 100),
+        column(QStringLiteral("CARGO_LENGTH"), QStringLiteral("Параметри на товара|Дължина (м)"), 90),
         column(QStringLiteral("CARGO_DESCRIPTION"), QStringLiteral("Параметри на товара|Описание"), 200),
         column(QStringLiteral("DEADLINE"), QStringLiteral("Срок за дост."), 80),
         column(QStringLiteral("CREATOR_NAME"), QStringLiteral("Карвонел"), 90),
@@ -1349,7 +1361,7 @@ TfrmEditTransport::TfrmEditTransport(QWidget *owner, TMasterDataDM &dm) : TfrmOf
         waits.CheckBox = true;
         TGridColumn cemt = column(QStringLiteral("CEMT"), QStringLiteral("CEMT"), 40);
         cemt.CheckBox = true;
-        TGridColumn volume = column(QStringLiteral("VOLUME_TEXT"), QStringLiteral("Обем"), 130);
+        TGridColumn volume = column(QStringLiteral("VOLUME_TEXT"), QStringLiteral("Обем"), 170);
         volume.ReadOnly = true;
         for (const TGridColumn &c :
              {column(QStringLiteral("TRUCK_COUNT"), QStringLiteral("Бр."), 30), waits, type,
