@@ -136,6 +136,23 @@ void guarded(QObject *, F &&f)
     }
 }
 
+// The editing part of a control (the edit box of a composite one).
+QWidget *focusPart(QWidget *w)
+{
+    if (auto *cb = qobject_cast<TLookupComboBox *>(w))
+        return cb->LineEdit();
+    if (auto *d = qobject_cast<TDateEdit *>(w))
+        return d->LineEdit();
+    return w;
+}
+
+// Tab goes through the controls in this order.
+void chainTabs(const QList<QWidget *> &controls)
+{
+    for (int i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(focusPart(controls[i - 1]), focusPart(controls[i]));
+}
+
 }  // namespace
 
 TOfferHooks &OfferHooks()
@@ -293,8 +310,11 @@ void TfrmOfferList::BuildFilterPanel()
     row->setSpacing(4);
     auto *row2 = new QHBoxLayout;
     row2->setSpacing(4);
+    auto *row3 = new QHBoxLayout;
+    row3->setSpacing(4);
     rows->addLayout(row);
     rows->addLayout(row2);
+    rows->addLayout(row3);
     const auto label = [this, &row](const QString &text, QWidget *buddy) {
         auto *l = new QLabel(text, FiltersPanel);
         l->setBuddy(buddy);
@@ -323,13 +343,15 @@ void TfrmOfferList::BuildFilterPanel()
     btnThisWeek = quick("btnThisWeek", QStringLiteral("Тази седмица"), TQuickPeriod::ThisWeek);
     btnThisMonth = quick("btnThisMonth", QStringLiteral("Този месец"), TQuickPeriod::ThisMonth);
 
-    cbCreator = lookup(FiltersPanel, "cbCreator", &qUsersList, QStringLiteral("NAME"), 110);
-    label(QStringLiteral("Създател"), cbCreator);
     row->addStretch(1);
     row = row2;
+    cbCreator = lookup(FiltersPanel, "cbCreator", &qUsersList, QStringLiteral("NAME"), 110);
+    label(QStringLiteral("Създател"), cbCreator);
     if (transport) {
-        cbOwner = lookup(FiltersPanel, "cbKarvonel", &FDm.qKarvonels, QStringLiteral("NAME"), 150);
+        cbOwner = lookup(FiltersPanel, "cbKarvonel", &FDm.qKarvonels, QStringLiteral("NAME"), 180);
         label(QStringLiteral("Превозвач"), cbOwner);
+        row->addStretch(1);
+        row = row3;
         cbCountryFrom = lookup(FiltersPanel, "cbCountryFrom", &FDm.qCountries, QStringLiteral("CODE;NAME"), 60);
         cbCountryFrom->ListWidth = 220;
         label(QStringLiteral("От Държава"), cbCountryFrom);
@@ -343,7 +365,7 @@ void TfrmOfferList::BuildFilterPanel()
         cbCityTo->ListWidth = 240;
         label(QStringLiteral("До град"), cbCityTo);
     } else {
-        cbOwner = lookup(FiltersPanel, "cbClient", &FDm.qClients, QStringLiteral("NAME"), 150);
+        cbOwner = lookup(FiltersPanel, "cbClient", &FDm.qClients, QStringLiteral("NAME"), 140);
         label(QStringLiteral("Товародател"), cbOwner);
         cbCountryFrom = lookup(FiltersPanel, "cbCountryFrom", &FDm.qCountries, QStringLiteral("CODE;NAME"), 60);
         cbCountryFrom->ListWidth = 220;
@@ -1386,6 +1408,9 @@ TfrmEditTransport::TfrmEditTransport(QWidget *owner, TMasterDataDM &dm) : TfrmOf
     outer->addWidget(trucks, 1);
     resize(1000, 720);
 
+    chainTabs({cbKarvonel, eActiveFrom, eActiveTo, chkActive, from.cbCountryCode, from.cbCountry, from.cbPostCode,
+               from.cbCity, to.cbCountryCode, to.cbCountry, to.cbPostCode, to.cbCity, eKarvonelPrice, eOurPrice,
+               eDescription, mmoNotes, grdTrucks});
     connect(btnKarvonels, &QToolButton::clicked, this, [this] {
         if (OfferHooks().Karvonels)
             guarded(this, [&] { OfferHooks().Karvonels(); });
@@ -1427,6 +1452,7 @@ void TfrmEditTransport::FirstShow()
     }
     TfrmOfferEditor::FirstShow();
     FDm.SetParamAndReopen(qTrucks, QStringLiteral("TRANSPORT"), RecordKey);
+    focusPart(cbKarvonel)->setFocus();
 }
 
 void TfrmEditTransport::actnNewTruckExecute()
@@ -1665,6 +1691,10 @@ TfrmEditCargo::TfrmEditCargo(QWidget *owner, TMasterDataDM &dm) : TfrmOfferEdito
     outer->addWidget(ownerBox, 2);
     resize(980, 640);
 
+    chainTabs({ePostDate, chkActive, cbClient, eLoadingDate, eDeadline, load.cbCountryCode, load.cbCountry,
+               load.cbPostCode, load.cbCity, eLoadAddress, unload.cbCountryCode, unload.cbCountry, unload.cbPostCode,
+               unload.cbCity, eUnloadAddress, eLength, eVolume, eWeight, ePackage, eDimensions, mmoDescription,
+               mmoNotes});
     connect(btnClients, &QToolButton::clicked, this, [this] {
         if (OfferHooks().Clients)
             guarded(this, [&] { OfferHooks().Clients(); });
@@ -1688,6 +1718,7 @@ void TfrmEditCargo::FirstShow()
         chkActive->setChecked(!fresh && ds->FieldValue(QStringLiteral("IS_ACTIVE")).toInt() == 1);
     }
     TfrmOfferEditor::FirstShow();
+    focusPart(cbClient)->setFocus();
 }
 
 bool TfrmEditCargo::Validate()
