@@ -285,6 +285,14 @@ TEST_F(OfferEditorTest, ANewTransportOfferIsValidatedInOrderAndStoredOpenWithIts
         EXPECT_EQ(balloon(e), QStringLiteral("Полето \"%1\" трябва да бъдe попълнено!").arg(QString::fromUtf8(s.missing)));
         q.FieldByName(s.field).SetValue(s.value);
     }
+    // Text the database's code page cannot hold is refused, nothing is lost.
+    e->eDescription->insert("Хладилен 冷");
+    const int before = messages.Count();
+    EXPECT_FALSE(e->Save());
+    EXPECT_EQ(messages.Count(), before + 1);
+    EXPECT_EQ(e->eDescription->text(), "Хладилен 冷");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TRANSPORT where ID = %1").arg(key)), 0);
+    e->eDescription->clear();
     e->eDescription->insert("Хладилен, L'Aquila");
     EXPECT_TRUE(e->Save());
     delete e;
