@@ -171,6 +171,26 @@ int main(int argc, char **argv)
         report("  per move, trucks and contacts re-read (target: under 10 ms)", ms / moves);
         std::printf("  detail reads: %d\n", list->DetailReads() - reads);
     }
+    // Each detail's re-read alone.
+    for (TDataSet *ds : {&list->qOfferTrucks, &list->qContacts}) {
+        bench::Timer t;
+        const double c = CpuMs();
+        for (int i = 0; i < 100; ++i)
+            dm.SetParamAndReopen(*ds, ds->Param(0).Name(), 1000 + i * 7);
+        std::printf("  re-read of %-30s %8.2f ms (processor %.2f ms)\n", ds->objectName().toUtf8().constData(),
+                    t.ms() / 100, (CpuMs() - c) / 100);
+    }
+    // A move without painting: the row and its details only.
+    {
+        TDataSet &q = list->qTransport();
+        q.First();
+        bench::Timer t;
+        const double c = CpuMs();
+        for (int i = 0; i < 200; ++i)
+            q.Next();
+        std::printf("  a move of the dataset alone, details included %8.2f ms (processor %.2f ms)\n", t.ms() / 200,
+                    (CpuMs() - c) / 200);
+    }
     delete list;
     dm.Disconnect();
     DestroyAppSettings();
