@@ -1,5 +1,6 @@
 -- Indexes on the owner columns by which the client and carrier lists'
--- information panels (and their editors) read a partner's detail rows.
+-- information panels (and their editors) read a partner's detail rows, and
+-- by which the transport board reads an offer's trucks.
 -- Idempotent: an index is made only where no index of that name exists, so a
 -- database that holds them all is only read at the start.
 
@@ -18,7 +19,8 @@ BEGIN
         UNION ALL SELECT 'KARVONEL_DESTINATIONS_IDX1', 'KARVONEL_DESTINATIONS', 'KARVONEL_ID' FROM RDB$DATABASE
         UNION ALL SELECT 'KARVONEL_CONTACTINFO_IDX1', 'KARVONEL_CONTACTINFO', 'CONTACT_ID' FROM RDB$DATABASE
         UNION ALL SELECT 'KARVONEL_ACCOUNTS_IDX1', 'KARVONEL_ACCOUNTS', 'KARVONEL_ID' FROM RDB$DATABASE
-        UNION ALL SELECT 'KARVONEL_CONTACTORS_IDX1', 'KARVONEL_CONTACTORS', 'KARVONEL_ID' FROM RDB$DATABASE) n
+        UNION ALL SELECT 'KARVONEL_CONTACTORS_IDX1', 'KARVONEL_CONTACTORS', 'KARVONEL_ID' FROM RDB$DATABASE
+        UNION ALL SELECT 'TRANSPORT_TRUCKS_IDX1', 'TRANSPORT_TRUCKS', 'TRANSPORT_ID' FROM RDB$DATABASE) n
       WHERE NOT EXISTS (SELECT 1 FROM RDB$INDICES i WHERE i.RDB$INDEX_NAME = n.IDX)
       INTO :IDX, :TBL, :COL
   DO

@@ -12,6 +12,7 @@
 #include "masterdata/doc_clauses_form.h"
 #include "masterdata/douanes_form.h"
 #include "masterdata/karvonels_form.h"
+#include "masterdata/offers_forms.h"
 #include "masterdata/reference_lists.h"
 #include "masterdata/truck_types_form.h"
 #include "masterdata/shared_ops.h"
@@ -65,11 +66,13 @@ TfrmMain::TfrmMain(Tdm *dataModule, QWidget *owner) : TBaseMainForm(dataModule, 
     }
     ConnectArchiveCommands();
     UpdateActions();
+    ConnectOfferHooks();
 }
 
 TfrmMain::~TfrmMain()
 {
     RemoveOrderHooks();
+    OfferHooks() = {};
     if (FDm)
         FDm->NotifyForms = nullptr;
 }
@@ -149,7 +152,11 @@ void TfrmMain::BuildCommands()
     connect(actnKarvonel, &QAction::triggered, this, [this] { actnKarvonelExecute(); });
     actnKarvonel->setProperty(AvailableProperty, true);
     actnWares = Command(QStringLiteral("actnWares"), QStringLiteral("Товари"), 17);
+    connect(actnWares, &QAction::triggered, this, [this] { actnWaresExecute(); });
+    actnWares->setProperty(AvailableProperty, true);
     actnTrucks = Command(QStringLiteral("actnTrucks"), QStringLiteral("Превоз"), 18);
+    connect(actnTrucks, &QAction::triggered, this, [this] { actnTrucksExecute(); });
+    actnTrucks->setProperty(AvailableProperty, true);
     actnRFQ = Command(QStringLiteral("actnRFQ"), QStringLiteral("Заявки"), 19, false,
                       MainIcon(QStringLiteral("document-edit"), QStyle::SP_FileDialogContentsView));
     connect(actnRFQ, &QAction::triggered, this, [this] { actnRFQExecute(); });
@@ -475,6 +482,77 @@ void TfrmMain::actnKarvonelExecute()
             return list;
         });
     });
+}
+
+namespace {
+
+// A board opens once; a later call brings it forward and refreshes it (which
+// takes a cross filter put for it) before any picker request is read.
+void openOfferBoard(const QString &name, const std::function<TfrmOfferList *()> &create)
+{
+    if (auto *open = qobject_cast<TfrmOfferList *>(SingleInstance(name))) {
+        BringToFront(open);
+        open->RefreshList();
+        open->ReadPickerRequest();
+        return;
+    }
+    ShowSingleInstance(name, [&]() -> QWidget * {
+        TfrmOfferList *list = create();
+        list->RefreshList();
+        list->ReadPickerRequest();
+        return list;
+    });
+}
+
+}  // namespace
+
+void TfrmMain::actnWaresExecute()
+{
+    if (!Allowed(RightItem(actnWares))) {
+        DropGlobalValues(QStringLiteral("CARGO"));
+        return;
+    }
+    RunCommand([this] { openOfferBoard(WaresWindow, [this] { return CreateChildForm<TfrmWares>(*FDm); }); });
+}
+
+void TfrmMain::actnTrucksExecute()
+{
+    if (!Allowed(RightItem(actnTrucks))) {
+        DropGlobalValues(QStringLiteral("TRUCKS"));
+        return;
+    }
+    RunCommand([this] { openOfferBoard(TrucksWindow, [this] { return CreateChildForm<TfrmTransport>(*FDm); }); });
+}
+
+void TfrmMain::ConnectOfferHooks()
+{
+    TOfferHooks &hooks = OfferHooks();
+    hooks.ShowCargo = [this] { actnWaresExecute(); };
+    hooks.ShowTransport = [this] { actnTrucksExecute(); };
+    hooks.Countries = [this] { actnCountriesExecute(); };
+    // Under a modal editor a modeless list would take no input: the register
+    // opens modally over the editor then.
+    const auto party = [this](QAction *command, int rightItem, auto create) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == this) {
+            command->trigger();
+            return;
+        }
+        if (!Allowed(rightItem))
+            return;
+        RunCommand([&] {
+            std::unique_ptr<TfrmBaseGridForm> list(create());
+            list->setModal(true);
+            list->exec();
+        });
+    };
+    hooks.Karvonels = [this, party] {
+        party(actnKarvonel, RightItem(actnKarvonel), [this] { return CreateChildForm<TfrmKarvonels>(*FDm); });
+    };
+    hooks.Clients = [this, party] {
+        party(actnClients, RightItem(actnClients), [this] { return CreateChildForm<TfrmClients>(*FDm); });
+    };
+    hooks.ListsTop = [this] { return Toolbar->mapToGlobal(QPoint(0, Toolbar->height())).y(); };
 }
 
 void TfrmMain::actnSettingsExecute()

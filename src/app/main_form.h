@@ -76,6 +76,8 @@ public:
     void actnDouanesExecute();
     void actnClientsExecute();
     void actnKarvonelExecute();
+    void actnWaresExecute();
+    void actnTrucksExecute();
     void actnSettingsExecute() override;
     void actnDocClausesExecute() override;
     void actnRFQExecute();
@@ -123,6 +125,7 @@ private:
                              QAction *click, QMenu *menu);
     void BuildCommands();
     void BuildToolbar();
+    void ConnectOfferHooks();
     void ConnectArchiveCommands();
 
     Tdm *FDm;

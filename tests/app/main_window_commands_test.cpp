@@ -17,6 +17,8 @@
 #include "masterdata/karvonels_form.h"
 
 #include <QAction>
+#include "masterdata/offers_forms.h"
+
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -232,7 +234,7 @@ TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {main.actnCountries, main.actnClients, main.actnKarvonel, main.actnSettings, main.actnInvoices,
                        main.actnNewInvoice, main.actnIntInvoices, main.actnNewIntInvoice, main.actnKalendar,
-                       main.actnRFQ})
+                       main.actnRFQ, main.actnWares, main.actnTrucks})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.
     for (QMenu *menu : {main.mnuClients, main.NomPopupMenu, main.mnuComplete}) {
@@ -318,6 +320,33 @@ TEST_F(MainWindowCommands, CarriersOpenOnceUnderTheirRight)
     BecomePlainUser();
     main.actnKarvonel->trigger();
     EXPECT_FALSE(SingleInstance(QStringLiteral("frmKarvonels")));
+}
+
+TEST_F(MainWindowCommands, OfferBoardsOpenOnceSideBySideUnderTheirRights)
+{
+    TfrmMain &main = Main();
+    main.actnWares->trigger();
+    main.actnTrucks->trigger();
+    QPointer<QWidget> wares = SingleInstance(QStringLiteral("frmWares"));
+    QPointer<QWidget> trucks = SingleInstance(QStringLiteral("frmTransport"));
+    ASSERT_TRUE(wares && trucks);
+    EXPECT_TRUE(wares->windowTitle().startsWith(QStringLiteral("Товари [")));
+    EXPECT_TRUE(trucks->windowTitle().startsWith(QStringLiteral("Превоз [")));
+    EXPECT_FALSE(trucks->isModal());
+    EXPECT_LT(wares->x(), trucks->x());
+    main.btnTrucks->click();
+    EXPECT_EQ(main.findChildren<TfrmTransport *>().size(), 1);
+    wares->close();
+    trucks->close();
+    FreeDeferred();
+
+    BecomePlainUser();
+    PutGlobalValue(QStringLiteral("CARGO::FILTER"), QStringLiteral("CITY"));
+    main.actnWares->trigger();
+    main.actnTrucks->trigger();
+    EXPECT_FALSE(SingleInstance(QStringLiteral("frmWares")));
+    EXPECT_FALSE(SingleInstance(QStringLiteral("frmTransport")));
+    EXPECT_FALSE(TakeGlobalValue(QStringLiteral("CARGO::FILTER")).isValid());
 }
 
 TEST_F(MainWindowCommands, MaintenanceMenuShowsOnlyWithShiftAndCtrl)

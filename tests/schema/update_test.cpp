@@ -305,6 +305,7 @@ TEST(SchemaUpdates, TheOwnerIndexesOfPartnerDetailsAreMadeOnce)
         {"KARVONEL_CONTACTINFO_IDX1", "KARVONEL_CONTACTINFO", "CONTACT_ID"},
         {"KARVONEL_ACCOUNTS_IDX1", "KARVONEL_ACCOUNTS", "KARVONEL_ID"},
         {"KARVONEL_CONTACTORS_IDX1", "KARVONEL_CONTACTORS", "KARVONEL_ID"},
+        {"TRANSPORT_TRUCKS_IDX1", "TRANSPORT_TRUCKS", "TRANSPORT_ID"},
     };
     TestDatabase tdb;
     db::Attachment& att = tdb.attach();
