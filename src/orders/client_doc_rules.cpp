@@ -1,6 +1,7 @@
 #include "orders/client_doc_rules.h"
 
 #include "framework/data/basedm.h"
+#include "framework/text/amount_in_words.h"
 #include "framework/text/business_utils.h"
 #include "framework/text/clock.h"
 #include "framework/text/format.h"
@@ -424,6 +425,113 @@ int CopyClientDocument(TBaseDM &dm, int sourceId)
                                   {QStringLiteral("SOURCE_ID"), id.trimmed().toInt()}});
     });
     return newId;
+}
+
+// --- Printing ---
+
+namespace {
+
+QString JoinNonEmpty(const QStringList &parts, const QString &separator)
+{
+    QStringList kept;
+    for (const QString &p : parts)
+        if (!p.trimmed().isEmpty())
+            kept << p;
+    return kept.join(separator);
+}
+
+QString PlaceText(const TPrintPlace &p, bool withExtra)
+{
+    QString text = JoinNonEmpty({p.country, p.code, p.city, p.address}, QStringLiteral(", "));
+    if (withExtra && !p.extra.trimmed().isEmpty())
+        text += QStringLiteral("; ") + p.extra;
+    return text;
+}
+
+QString CargoText(const TClientDocPrint &d, bool english)
+{
+    QString text = d.cargoType;
+    if (d.loadingMetres > 0)
+        text += QStringLiteral(", ") + FormatFloatAs(QStringLiteral("0.00"), d.loadingMetres) +
+                (english ? QStringLiteral(" meters") : QStringLiteral(" лин. м."));
+    if (d.packages > 0)
+        text += QStringLiteral(", ") + QString::number(d.packages) +
+                (english ? QStringLiteral(" packages") : QStringLiteral(" бр."));
+    if (d.grossKg > 0)
+        text += (english ? QStringLiteral(" Weight: ") : QStringLiteral(" Бруто: ")) + FormatFloat(d.grossKg) +
+                (english ? QStringLiteral(" kg.") : QStringLiteral(" кг."));
+    return text + QStringLiteral(" \r\n") + d.cargoDescription;
+}
+
+}  // namespace
+
+QMap<QString, QString> ClientDocumentPrintValues(const TClientDocPrint &d)
+{
+    const bool en = d.foreign && !d.isContract;   // contracts print Bulgarian texts only
+    const QString blanks(5, QLatin1Char(' '));
+    QMap<QString, QString> v;
+    v.insert(QStringLiteral("CC:NUMBER"), d.number);
+    v.insert(QStringLiteral("CC:DATE"), d.date);
+    v.insert(QStringLiteral("CC:LOAD_NUMBER"), QString::number(d.loadNumber));
+    v.insert(QStringLiteral("CC:LOAD_NO"), d.loadNumber > 0 ? QString::number(d.loadNumber) : QStringLiteral("1"));
+    v.insert(QStringLiteral("CC:RFQ_DOC_TYPE"), d.requestDocType);
+    v.insert(QStringLiteral("CC:CLIENT_NAME"), d.clientName);
+    v.insert(QStringLiteral("CC:CONTACT_PERSON"), d.contactPerson);
+    v.insert(QStringLiteral("CC:CLIENT_ADDRESS"), d.postalAddress);
+    v.insert(QStringLiteral("CC:CLIENT_BILLING_ADDRESS"), d.billingAddress);
+    v.insert(QStringLiteral("CC:CLIENT_PHONE"), d.phone);
+    v.insert(QStringLiteral("CC:CLIENT_FAX"), d.fax);
+    v.insert(QStringLiteral("CC:CLIENT_EMAIL"), d.email);
+    v.insert(QStringLiteral("CC:CLIENT_VAT"), d.vatNo);
+    v.insert(QStringLiteral("CC:CLIENT_MOBILE"), d.mobile);
+
+    QString truck = d.truckType;
+    const QString plates = JoinNonEmpty({d.truckRegistration, d.trailerRegistration}, QStringLiteral("/"));
+    if (!plates.isEmpty())
+        truck += (en ? QStringLiteral(" Reg.No") : QStringLiteral(" Рег.№")) + plates;
+    if (!d.equipment.isEmpty())
+        truck += QStringLiteral(", ") + d.equipment;
+    if (!d.transportType.isEmpty())
+        truck += (en ? QStringLiteral(", for ") : QStringLiteral(". За ")) + d.transportType;
+    v.insert(QStringLiteral("CC:TRUCKNUM"), truck);
+
+    v.insert(QStringLiteral("CC:DEADLINE"), d.deadline + blanks + d.deadlineHour);
+    v.insert(QStringLiteral("CC:LOAD_DATE"), d.loadDate + blanks + d.loadHour);
+    v.insert(QStringLiteral("CC:ARRANGEMENTS"), d.arrangements);
+    v.insert(QStringLiteral("CC:CARGO"), en ? QString() : CargoText(d, false));
+    // A foreign client's contract prints the Bulgarian cargo text on the English form.
+    v.insert(QStringLiteral("CC:CARGO_EN"), en ? CargoText(d, true) : d.foreign ? CargoText(d, false) : QString());
+
+    const QString start = PlaceText(d.start, true), end = PlaceText(d.end, true);
+    v.insert(QStringLiteral("CC:START_POINT"), start.isEmpty() ? QStringLiteral("-CMR-") : start);
+    v.insert(QStringLiteral("CC:END_POINT"), end.isEmpty() ? QStringLiteral("-CMR-") : end);
+    v.insert(QStringLiteral("CC:START_DOUANE"), PlaceText(d.startDouane, false));
+    v.insert(QStringLiteral("CC:END_DOUANE"), PlaceText(d.endDouane, false));
+
+    const bool leva = d.currencyCode.isEmpty() || d.currencyCode.compare(QLatin1String("BGN"), Qt::CaseInsensitive) == 0;
+    if (leva) {
+        v.insert(QStringLiteral("CC:DUE"), FormatMoney(d.price) + QStringLiteral(" лв"));
+        v.insert(QStringLiteral("CC:PRICE_LITERAL"),
+                 en ? AmountInWordsEN(QStringLiteral("BGN"), QStringLiteral("leva"), QStringLiteral("stotinki"),
+                                      QStringLiteral(" and "), d.price)
+                    : AmountInWordsBG(QStringLiteral("BGN"), QStringLiteral("лева"), QStringLiteral("ст."),
+                                      QStringLiteral("и"), d.price));
+    } else {
+        v.insert(QStringLiteral("CC:DUE"), d.dueAsShown);
+        v.insert(QStringLiteral("CC:PRICE_LITERAL"),
+                 en ? AmountInWordsEN(d.currencyCode, d.currencyName, QString(), QString(), d.currencyAmount)
+                    : AmountInWordsBG(d.currencyCode, d.currencyName, QString(), QString(), d.currencyAmount));
+    }
+
+    const QString payable = d.isContract ? QStringLiteral("платими ")
+                            : en         ? QStringLiteral("Payable in ")
+                                         : QStringLiteral("Навлото е платимо до ");
+    v.insert(QStringLiteral("CC:DUE_DAYS"), payable + d.days + QLatin1Char(' ') + d.daysKind);
+    v.insert(QStringLiteral("CC:VAT_TEXT"), d.withVat ? (d.isContract ? QStringLiteral("ПЛЮС 20% ДДС")
+                                                                      : QStringLiteral("плюс 20% ДДС"))
+                                                      : QStringLiteral("Към навлото не се начислява ДДС."));
+    v.insert(QStringLiteral("CC:USER"), d.author);
+    return v;
 }
 
 }  // namespace orders

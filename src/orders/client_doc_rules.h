@@ -9,6 +9,7 @@
 // values travel as bound parameters; keys the program holds stay in the text.
 
 #include <QDate>
+#include <QMap>
 #include <QString>
 #include <QVariantMap>
 
@@ -146,5 +147,45 @@ void StornoConfirmation(TBaseDM &dm, int confId, int cargoLoadId, int requestId,
 // is copied as a new cargo row of its own (RFQ_ID 0, PRIME 1, status 0, no
 // deal, not invoiced). Returns the new document's id.
 int CopyClientDocument(TBaseDM &dm, int sourceId);
+
+// --- Printing ---
+
+// A place of the cargo as printed: country, code, city and address (the empty
+// ones left out), and the additional description.
+struct TPrintPlace
+{
+    QString country, code, city, address, extra;
+};
+
+// What a client document prints, as its editor shows it.
+struct TClientDocPrint
+{
+    bool isContract = false;
+    bool foreign = false;            // the client is served in English
+    QString number, date;
+    int loadNumber = 1;
+    QString requestDocType;          // DOC_TYPE of the cargo row's request; empty without one
+    QString clientName, contactPerson, postalAddress, billingAddress, phone, fax, email, vatNo, mobile;
+    QString truckType, truckRegistration, trailerRegistration, equipment, transportType;
+    QString deadline, deadlineHour, loadDate, loadHour;
+    double price = 0;                // PRICE: the freight in leva
+    QString currencyCode;            // empty or "BGN": in leva
+    QString currencyName;            // as printed (NAME, NAME_ENG for a foreign client)
+    double currencyAmount = 0;       // KV_CURRENCY_PAY_PRICE
+    QString dueAsShown;              // the currency amount and currency as the editor shows them
+    QString arrangements;
+    QString cargoType;
+    double loadingMetres = 0, grossKg = 0;
+    int packages = 0;
+    QString cargoDescription;
+    TPrintPlace start, end, startDouane, endDouane;
+    QString days, daysKind;          // the term and its kind as shown
+    bool withVat = false;
+    QString author;
+};
+// Every "CC:" key of the confirmation document, each put on every print
+// ("CC:CARGO_EN" empty for a Bulgarian client and "CC:CARGO" for a foreign
+// one; the places "-CMR-" and "CC:LOAD_NO" "1" where there is nothing else).
+QMap<QString, QString> ClientDocumentPrintValues(const TClientDocPrint &d);
 
 }  // namespace orders

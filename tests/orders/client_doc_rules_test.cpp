@@ -326,3 +326,81 @@ TEST_F(ClientDocs, ACopyIsANewDocument)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClientDocPrint, EveryKeyInBothLanguages)
+{
+    TClientDocPrint d;
+    d.number = "12";
+    d.date = "05.3.2024";
+    d.loadNumber = 1;
+    d.clientName = "Клиент ООД";
+    d.truckType = "Композиция";
+    d.truckRegistration = "CA 1234 AB";
+    d.trailerRegistration = "CA 5678 BC";
+    d.equipment = "тент";
+    d.transportType = "международен";
+    d.deadline = "08.3.2024";
+    d.deadlineHour = "до 12:00";
+    d.loadDate = "05.3.2024";
+    d.price = 1234.5;
+    d.cargoType = "Палети";
+    d.loadingMetres = 13.6;
+    d.packages = 33;
+    d.grossKg = 24000;
+    d.cargoDescription = "стъкло";
+    d.start = {"България", "BG", "София", "бул. Витоша 1", "рампа 3"};
+    d.days = "30";
+    d.daysKind = "календарни дни";
+    d.withVat = true;
+    d.author = "Администратор";
+
+    QMap<QString, QString> v = ClientDocumentPrintValues(d);
+    EXPECT_EQ(v.value("CC:TRUCKNUM"), "Композиция Рег.№CA 1234 AB/CA 5678 BC, тент. За международен");
+    EXPECT_EQ(v.value("CC:DEADLINE"), "08.3.2024     до 12:00");
+    EXPECT_EQ(v.value("CC:CARGO"), "Палети, 13.60 лин. м., 33 бр. Бруто: 24000 кг. \r\nстъкло");
+    EXPECT_EQ(v.value("CC:CARGO_EN"), "");
+    EXPECT_EQ(v.value("CC:START_POINT"), "България, BG, София, бул. Витоша 1; рампа 3");
+    EXPECT_EQ(v.value("CC:END_POINT"), "-CMR-");
+    EXPECT_EQ(v.value("CC:DUE"), "1234.50 лв");
+    EXPECT_EQ(v.value("CC:PRICE_LITERAL"), "хиляда двеста тридесет и четири лева и 50 ст.");
+    EXPECT_EQ(v.value("CC:DUE_DAYS"), "Навлото е платимо до 30 календарни дни");
+    EXPECT_EQ(v.value("CC:VAT_TEXT"), "плюс 20% ДДС");
+    EXPECT_EQ(v.value("CC:LOAD_NO"), "1");
+    // Every key of the document is put, so no value of an earlier print stays.
+    const QStringList keys = {"CC:NUMBER", "CC:DATE", "CC:LOAD_NUMBER", "CC:LOAD_NO", "CC:RFQ_DOC_TYPE",
+                              "CC:CLIENT_NAME", "CC:CONTACT_PERSON", "CC:CLIENT_ADDRESS", "CC:CLIENT_BILLING_ADDRESS",
+                              "CC:CLIENT_PHONE", "CC:CLIENT_FAX", "CC:CLIENT_EMAIL", "CC:CLIENT_VAT",
+                              "CC:CLIENT_MOBILE", "CC:TRUCKNUM", "CC:DEADLINE", "CC:LOAD_DATE", "CC:DUE",
+                              "CC:ARRANGEMENTS", "CC:CARGO", "CC:CARGO_EN", "CC:START_POINT", "CC:END_POINT",
+                              "CC:START_DOUANE", "CC:END_DOUANE", "CC:PRICE_LITERAL", "CC:DUE_DAYS", "CC:VAT_TEXT",
+                              "CC:USER"};
+    EXPECT_EQ(QStringList(v.keys()), [&] { QStringList k = keys; k.sort(); return k; }());
+
+    d.foreign = true;
+    d.currencyCode = "EUR";
+    d.currencyName = "euro";
+    d.currencyAmount = 631.2;
+    d.dueAsShown = "631.20 EUR";
+    d.daysKind = "calendar days";
+    d.withVat = false;
+    v = ClientDocumentPrintValues(d);
+    EXPECT_EQ(v.value("CC:TRUCKNUM"), "Композиция Reg.NoCA 1234 AB/CA 5678 BC, тент, for международен");
+    EXPECT_EQ(v.value("CC:CARGO"), "");
+    EXPECT_EQ(v.value("CC:CARGO_EN"), "Палети, 13.60 meters, 33 packages Weight: 24000 kg. \r\nстъкло");
+    EXPECT_EQ(v.value("CC:DUE"), "631.20 EUR");
+    EXPECT_EQ(v.value("CC:PRICE_LITERAL"), "six hundred and thirty-one euro 20");
+    EXPECT_EQ(v.value("CC:DUE_DAYS"), "Payable in 30 calendar days");
+    EXPECT_EQ(v.value("CC:VAT_TEXT"), "Към навлото не се начислява ДДС.");
+
+    // A contract prints Bulgarian texts, also for a foreign client.
+    d.isContract = true;
+    d.withVat = true;
+    v = ClientDocumentPrintValues(d);
+    EXPECT_EQ(v.value("CC:VAT_TEXT"), "ПЛЮС 20% ДДС");
+    EXPECT_EQ(v.value("CC:DUE_DAYS"), "платими 30 calendar days");
+    EXPECT_EQ(v.value("CC:CARGO_EN"), "Палети, 13.60 лин. м., 33 бр. Бруто: 24000 кг. \r\nстъкло");
+}
+
+}  // namespace
