@@ -847,6 +847,14 @@ void TfrmBaseGridForm::ReadPickerRequest()
     UpdateActions();
 }
 
+void TfrmBaseGridForm::TakeCommand()
+{
+    if (!GlobalValues().Contains(ListName + QStringLiteral("::SHOWCMD")))
+        return;
+    ShowAllForCommand();
+    ReadPickerRequest();
+}
+
 void TfrmBaseGridForm::actnRefreshExecute()
 {
     ReopenKeepPosition();

@@ -105,6 +105,9 @@ public:
     virtual void SetParamAndOpen(TDataSet *DataSet, const QString &Name, const QVariant &Value);
     virtual void SetParamsAndOpen(TDataSet *DataSet, const QString &Names, const QVariantList &Values);
     virtual void ReadPickerRequest();
+    // Before a command of TakeCommand: a list with tabs or filters goes where
+    // the addressed row can be seen (its first tab). Nothing by default.
+    virtual void ShowAllForCommand() {}
     virtual void ShowFilterCaption(const QString &Text);
     virtual int RecordCount() const;
     virtual void RelayoutToolbar();
@@ -123,6 +126,12 @@ public:
     void ShowStatus(QLabel *Panel) const;
     // The picker's choice: marks the current row picked and closes with OK.
     void Pick();
+    // Runs what another screen addressed to this list ("::SHOWCMD" "NEW",
+    // "EDIT" or "POS" with "::KEY"), also for an open modeless list brought
+    // to the front: lists with tabs first show every row (ShowAllForCommand),
+    // then the row is found and opened. Openers call it after showing the
+    // list; without a command it does nothing.
+    void TakeCommand();
 
     // The text search: from the first row, or from the row after the current
     // one. Answers whether a row was found (the list moved to it); otherwise

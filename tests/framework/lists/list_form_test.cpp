@@ -36,6 +36,10 @@ public:
     bool DeleteIsBlocked = false;
 
     bool DeleteBlocked() override { return DeleteIsBlocked; }
+    int ShownAll = 0;
+    int Edited = 0;
+    void ShowAllForCommand() override { ++ShownAll; }
+    void actnEditExecute() override { ++Edited; }
     QStringList ChooserItems;
     QList<int> Uncheck;
 
@@ -234,6 +238,28 @@ TEST_F(ListFormTest, PickerTakesItsRequestsAndStaysOnTheRowWhenTheKeyIsMissing)
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(list->result(), mrOk);
     EXPECT_EQ(TakeGlobalValue("COUNTRIES::SELECTION", "-EMPTY-").toInt(), 5);
+}
+
+// An open list brought to the front by another screen runs the command
+// addressed to it, without becoming a picker; without one it stays as it is.
+TEST_F(ListFormTest, AnOpenListTakesTheCommandAddressedToIt)
+{
+    auto list = MakeList();
+    list->ListName = "COUNTRIES";
+    list->show();
+    q->Locate("ID", 3);
+    list->TakeCommand();
+    EXPECT_EQ(list->ShownAll, 0);
+    EXPECT_EQ(q->FieldByName("ID").AsInteger(), 3);
+
+    PutGlobalValue("COUNTRIES::SHOWCMD", "EDIT");
+    PutGlobalValue("COUNTRIES::KEY", 5);
+    list->TakeCommand();
+    EXPECT_EQ(list->ShownAll, 1);
+    EXPECT_EQ(q->FieldByName("ID").AsInteger(), 5);
+    EXPECT_EQ(list->Edited, 1);
+    EXPECT_FALSE(list->PickerMode);
+    EXPECT_FALSE(GlobalValues().Contains("COUNTRIES::KEY"));
 }
 
 TEST_F(ListFormTest, GridLayoutIsStoredAndUsedOnlyUnderTheSameVersion)
