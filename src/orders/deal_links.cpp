@@ -252,8 +252,10 @@ bool DealLinkService::Unlink(int loadId)
                     TDataSet cols;
                     cols.SetTransaction(&m_dm.IBTransaction);
                     cols.SetSelectSQL(QStringLiteral(
-                        "select trim(RDB$FIELD_NAME) NAME from RDB$RELATION_FIELDS "
-                        "where RDB$RELATION_NAME = 'RFQ_LOADS' order by RDB$FIELD_POSITION"));
+                        "select trim(rf.RDB$FIELD_NAME) NAME from RDB$RELATION_FIELDS rf "
+                        "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                        "where rf.RDB$RELATION_NAME = 'RFQ_LOADS' and f.RDB$COMPUTED_BLR is null "
+                        "order by rf.RDB$FIELD_POSITION"));
                     cols.Open();
                     const QMap<QString, QString> replaced{
                         {QStringLiteral("ID"), QStringLiteral(":NEW_ID")},
