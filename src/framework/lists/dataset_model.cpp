@@ -151,7 +151,7 @@ void TDataSetModel::Reset()
     FRows = FDataSet && FDataSet->Active() ? FDataSet->RecordCount() : 0;
     FOrder.clear();
     FInverse.clear();
-    if (FRows > 0 && !SortedColumns().isEmpty()) {
+    if (FRows > 0 && SortOnReset && !SortedColumns().isEmpty()) {
         // keep the local sort over the new rows
         endResetModel();
         SortRows();

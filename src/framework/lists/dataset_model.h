@@ -124,6 +124,9 @@ public:
     QList<int> SortedColumns() const; // column indexes in SortIndex order
     void ClearSortMarkers();
     bool IsSorted() const { return !FOrder.empty(); }
+    // Whether new rows (an open, a refresh) are sorted here by the markers;
+    // off when the owner sorts them on the server by expressions of its own.
+    bool SortOnReset = true;
 
     // Footers.
     bool HasFooters() const;
