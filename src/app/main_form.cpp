@@ -16,6 +16,7 @@
 #include "masterdata/shared_ops.h"
 #include "invoicing/invoices_form.h"
 #include "orders/calendar_form.h"
+#include "orders/deals_form.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/settings/settings.h"
 
@@ -151,6 +152,10 @@ void TfrmMain::BuildCommands()
     actnContracts = Command(QStringLiteral("actnContracts"), QStringLiteral("Договори за транспорт"), 19);
     actnDeals = Command(QStringLiteral("actnDeals"), QStringLiteral("Сделки"), 19, false,
                         MainIcon(QStringLiteral("view-financial-list"), QStyle::SP_FileDialogListView));
+    actnDeals->setToolTip(QStringLiteral("Управление на сделки"));
+    actnDeals->setStatusTip(QStringLiteral("Управление на сделки"));
+    connect(actnDeals, &QAction::triggered, this, [this] { actnDealsExecute(); });
+    actnDeals->setProperty(AvailableProperty, true);
     // "Заявки" of the second kind has no behaviour.
     actnRequest = Command(QStringLiteral("actnRequest"), QStringLiteral("Заявки"));
 
@@ -495,6 +500,14 @@ void TfrmMain::actnInvoicesExecute()
             list->ReadPickerRequest();
             return list;
         });
+    });
+}
+
+void TfrmMain::actnDealsExecute()
+{
+    RunCommand([this] {
+        OpenSingle(RightItem(actnDeals), QStringLiteral("frmDeals"),
+                   [this]() -> QWidget * { return CreateChildForm<TfrmDeals>(*FDm); });
     });
 }
 

@@ -79,6 +79,7 @@ public:
     void actnSettingsExecute() override;
     void actnDocClausesExecute() override;
     void actnInvoicesExecute();
+    void actnDealsExecute();
     void actnNewInvoiceExecute();
     void actnNewIntInvoiceExecute();
     void actnNewKarvonelInvoiceExecute();
