@@ -82,6 +82,7 @@ TDealListFrame::TDealListFrame(QWidget *parent, TMasterDataDM &dm, const QString
     tsDocuments = new QTabBar(this);
     tsDocuments->setObjectName(QStringLiteral("tsDocuments"));
     tsDocuments->setShape(QTabBar::RoundedSouth);
+    tsDocuments->setExpanding(false);
     tsDocuments->addTab(QStringLiteral("Всички"));
     tsDocuments->addTab(QStringLiteral("Висящи"));
     tsDocuments->addTab(QStringLiteral("Документация"));
@@ -89,8 +90,10 @@ TDealListFrame::TDealListFrame(QWidget *parent, TMasterDataDM &dm, const QString
 
     eDateFrom = new TDateEdit(FilterPanel);
     eDateFrom->setObjectName(QStringLiteral("eDateFrom"));
+    eDateFrom->setMinimumWidth(110);
     eDateTo = new TDateEdit(FilterPanel);
     eDateTo->setObjectName(QStringLiteral("eDateTo"));
+    eDateTo->setMinimumWidth(110);
 
     auto action = [this](const char *name, const QString &caption, const QString &hint = QString()) {
         auto *a = new QAction(caption, this);
@@ -148,18 +151,19 @@ QLineEdit *TDealListFrame::NumberEdit(const char *name)
 {
     auto *e = new QLineEdit(FilterPanel);
     e->setObjectName(QLatin1String(name));
-    e->setMaximumWidth(80);
+    e->setFixedWidth(70);
     SetNumbersOnly(e);
     connect(e, &QLineEdit::returnPressed, this, [this] { Guarded([this] { aRefreshExecute(); }); });
     return e;
 }
 
-void TDealListFrame::AddColumns(const QList<std::pair<QString, QString>> &columns)
+void TDealListFrame::AddColumns(const QList<std::pair<QString, QString>> &columns, const QList<int> &widths)
 {
-    for (const auto &[field, title] : columns) {
+    for (qsizetype i = 0; i < columns.size(); ++i) {
         TGridColumn c;
-        c.FieldName = field;
-        c.Title = title;
+        c.FieldName = columns[i].first;
+        c.Title = columns[i].second;
+        c.Width = widths.value(i);
         Grid->AddColumn(c);
     }
 }
@@ -362,11 +366,9 @@ TframeDealsCargoList::TframeDealsCargoList(QWidget *parent, TMasterDataDM &dm)
                 {QStringLiteral("KARVONEL_D"), QStringLiteral("Превозвач")},
                 {QStringLiteral("EXPENSES"), QStringLiteral("Разходи")},
                 {QStringLiteral("STATUS_D"), QStringLiteral("Статус")},
-                {QStringLiteral("INVOICED_D"), QString()},
-                {QStringLiteral("DEAL_INFO"), QStringLiteral("Информация")}});
-    const int widths[] = {80, 75, 70, 110, 180, 180, 60, 70, 24, 200};
-    for (int i = 0; i < Grid->ColumnCount(); ++i)
-        Grid->Column(i).Width = widths[i];
+                {QStringLiteral("INVOICED_D"), QStringLiteral(" ")},
+                {QStringLiteral("DEAL_INFO"), QStringLiteral("Информация")}},
+               {80, 75, 70, 110, 190, 190, 70, 80, 26, 200});
     auto button = [this](const char *field, const QString &hint) {
         TGridColumn &c = Grid->Column(Grid->FindColumn(QLatin1String(field)));
         c.EditButton = true;
@@ -398,12 +400,12 @@ TframeDealsCargoList::TframeDealsCargoList(QWidget *parent, TMasterDataDM &dm)
     cbCarrier->setObjectName(QStringLiteral("cbCarrier"));
     cbCarrier->SetListSource(&dm.qKarvonels);
     cbCarrier->SetListFields(QStringLiteral("NAME"));
-    cbCarrier->setMinimumWidth(160);
+    cbCarrier->setMinimumWidth(150);
     cbClient = new TLookupComboBox(FilterPanel);
     cbClient->setObjectName(QStringLiteral("cbClient"));
     cbClient->SetListSource(&dm.qClients);
     cbClient->SetListFields(QStringLiteral("NAME"));
-    cbClient->setMinimumWidth(160);
+    cbClient->setMinimumWidth(150);
     AddFilter(QStringLiteral("от №"), eNoFrom);
     AddFilter(QStringLiteral("до №"), eNoTo);
     AddFilter(QStringLiteral("от дата"), eDateFrom);
@@ -523,10 +525,8 @@ TframeDealsConfList::TframeDealsConfList(QWidget *parent, TMasterDataDM &dm)
                 {QStringLiteral("LOAD_DATE_FROM"), QStringLiteral("Дата товарене")},
                 {QStringLiteral("LOAD_DESCRIPTION"), QStringLiteral("Товар")},
                 {QStringLiteral("KV_CURRENCY_PAY_PRICE"), QStringLiteral("Навло")},
-                {QStringLiteral("INFO"), QStringLiteral("Информация")}});
-    const int widths[] = {70, 75, 180, 100, 60, 90, 90, 90, 150, 70, 360};
-    for (int i = 0; i < Grid->ColumnCount(); ++i)
-        Grid->Column(i).Width = widths[i];
+                {QStringLiteral("INFO"), QStringLiteral("Информация")}},
+               {70, 75, 180, 110, 65, 90, 90, 95, 150, 70, 420});
     TGridColumn &deal = Grid->Column(Grid->FindColumn(QStringLiteral("DEAL_NO")));
     deal.EditButton = true;
     deal.EditButtonHint = QStringLiteral("Избор на сделка");

@@ -75,7 +75,7 @@ protected:
     // Adds a control with its label to the filter row.
     void AddFilter(const QString &label, QWidget *control);
     QLineEdit *NumberEdit(const char *name);
-    void AddColumns(const QList<std::pair<QString, QString>> &columns);
+    void AddColumns(const QList<std::pair<QString, QString>> &columns, const QList<int> &widths);
     void SetSortFields(const QStringList &fields, const QStringList &expressions);
     void Guarded(const std::function<void()> &f);
     void aFindExecute();

@@ -114,6 +114,7 @@ TfrmDealsPickList::TfrmDealsPickList(QWidget *owner, TMasterDataDM &dm) : TIBGri
     tsDocuments = new QTabBar(this);
     tsDocuments->setObjectName(QStringLiteral("tsDocuments"));
     tsDocuments->setShape(QTabBar::RoundedSouth);
+    tsDocuments->setExpanding(false);
     tsDocuments->addTab(QStringLiteral("Всички"));
     tsDocuments->addTab(QStringLiteral("Активни"));
     static_cast<QVBoxLayout *>(layout())->addWidget(tsDocuments);

@@ -149,7 +149,9 @@ TfrmExpenses::TfrmExpenses(QWidget *owner, TMasterDataDM &dm) : TfrmYesNo(owner)
 {
     setObjectName(QStringLiteral("frmExpenses"));
     setWindowTitle(QStringLiteral("Допълнителни разходи по сделка"));
-    resize(900, 640);
+    SetBorderStyle(TBorderStyle::Sizeable);
+    setMinimumSize(760, 560);
+    resize(940, 680);
     btnOk->hide();
     btnCancel->setText(QStringLiteral("Затвори"));
     btnClose = btnCancel;
@@ -299,7 +301,7 @@ void TfrmExpenses::SetupSide(TSide &side, TDataSet &data, TExpenseSide kind, con
         return side.grid->Column(side.grid->AddColumn(c));
     };
     auto check = [&](const char *field, const QString &title) {
-        TGridColumn &c = col(field, title, 60);
+        TGridColumn &c = col(field, title, 76);
         c.CheckBox = true;
         c.Alignment = Qt::AlignCenter;
     };
