@@ -108,6 +108,18 @@ int main(int argc, char **argv)
         form->frameCargo->repaint();
         report("deal list refreshed on its row", t.ms(), 500);
     }
+    {
+        // Where the time goes: the deal list's statement alone, then the
+        // document list's.
+        bench::Timer t;
+        form->frameCargo->qList.Close();
+        form->frameCargo->qList.Open();
+        report("  deal list reopened (no paint)", t.ms(), 0);
+        bench::Timer t2;
+        form->frameConf->qList.Close();
+        form->frameConf->qList.Open();
+        report("  document list reopened (no paint)", t2.ms(), 0);
+    }
     delete form;
     dm.Disconnect();
     DestroyAppSettings();
