@@ -20,6 +20,7 @@
 #include "invoicing/invoices_form.h"
 #include "orders/calendar_form.h"
 #include "orders/request_list.h"
+#include "orders/deals_form.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/settings/settings.h"
 
@@ -166,6 +167,10 @@ void TfrmMain::BuildCommands()
     actnContracts = Command(QStringLiteral("actnContracts"), QStringLiteral("Договори за транспорт"), 19);
     actnDeals = Command(QStringLiteral("actnDeals"), QStringLiteral("Сделки"), 19, false,
                         MainIcon(QStringLiteral("view-financial-list"), QStyle::SP_FileDialogListView));
+    actnDeals->setToolTip(QStringLiteral("Управление на сделки"));
+    actnDeals->setStatusTip(QStringLiteral("Управление на сделки"));
+    connect(actnDeals, &QAction::triggered, this, [this] { actnDealsExecute(); });
+    actnDeals->setProperty(AvailableProperty, true);
     // "Заявки" of the second kind has no behaviour.
     actnRequest = Command(QStringLiteral("actnRequest"), QStringLiteral("Заявки"));
 
@@ -603,6 +608,14 @@ void TfrmMain::actnIntInvoicesExecute()
             list->ReadPickerRequest();
             return list;
         });
+    });
+}
+
+void TfrmMain::actnDealsExecute()
+{
+    RunCommand([this] {
+        OpenSingle(RightItem(actnDeals), QStringLiteral("frmDeals"),
+                   [this]() -> QWidget * { return CreateChildForm<TfrmDeals>(*FDm); });
     });
 }
 

@@ -83,6 +83,7 @@ public:
     void actnRFQExecute();
     void actnInvoicesExecute();
     void actnIntInvoicesExecute();
+    void actnDealsExecute();
     void actnNewInvoiceExecute();
     void actnNewIntInvoiceExecute();
     void actnNewKarvonelInvoiceExecute();

@@ -15,6 +15,8 @@
 #include "masterdata/client_data_form.h"
 #include "masterdata/clients_form.h"
 #include "masterdata/karvonels_form.h"
+#include "orders/deal_frames.h"
+#include "orders/deals_form.h"
 
 #include <QAction>
 #include "masterdata/offers_forms.h"
@@ -230,11 +232,9 @@ TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder)
 {
     TfrmMain &main = Main();
-    for (QAction *a : {main.actnDeals})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {main.actnCountries, main.actnClients, main.actnKarvonel, main.actnSettings, main.actnInvoices,
                        main.actnNewInvoice, main.actnIntInvoices, main.actnNewIntInvoice, main.actnKalendar,
-                       main.actnRFQ, main.actnWares, main.actnTrucks})
+                       main.actnRFQ, main.actnWares, main.actnTrucks, main.actnDeals})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.
     for (QMenu *menu : {main.mnuClients, main.NomPopupMenu, main.mnuComplete}) {
@@ -347,6 +347,33 @@ TEST_F(MainWindowCommands, OfferBoardsOpenOnceSideBySideUnderTheirRights)
     EXPECT_FALSE(SingleInstance(QStringLiteral("frmWares")));
     EXPECT_FALSE(SingleInstance(QStringLiteral("frmTransport")));
     EXPECT_FALSE(TakeGlobalValue(QStringLiteral("CARGO::FILTER")).isValid());
+}
+
+TEST_F(MainWindowCommands, DealsOpenOnceUnderTheirRightWithBothListsFilled)
+{
+    TfrmMain &main = Main();
+    EXPECT_EQ(main.actnDeals->toolTip(), QStringLiteral("Управление на сделки"));
+    main.actnDeals->trigger();
+    QPointer<QWidget> first = SingleInstance(QStringLiteral("frmDeals"));
+    ASSERT_TRUE(first);
+    auto *deals = qobject_cast<TfrmDeals *>(first.data());
+    ASSERT_TRUE(deals);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Сделки"));
+    EXPECT_TRUE(deals->frameConf->qList.Active());
+    EXPECT_TRUE(deals->frameCargo->qList.Active());
+    main.actnDeals->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmDeals")), first.data());
+    EXPECT_EQ(main.findChildren<TfrmDeals *>().size(), 1);
+    first->close();
+    FreeDeferred();
+    EXPECT_FALSE(first);
+
+    BecomePlainUser();
+    main.actnDeals->trigger();
+    EXPECT_FALSE(SingleInstance(QStringLiteral("frmDeals")));
+    dm.SetRight(dm.CurrentUserId, 19, true);
+    main.actnDeals->trigger();
+    EXPECT_TRUE(SingleInstance(QStringLiteral("frmDeals")));
 }
 
 TEST_F(MainWindowCommands, MaintenanceMenuShowsOnlyWithShiftAndCtrl)

@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 
 // The footer line of the grid: one cell under every visible column, drawn
 // over the bottom of the rows' area and moving with the columns.
@@ -711,10 +713,58 @@ TGridPrintData TDataGrid::PrintData(const QString &Title) const
 
 TGridDelegate::TGridDelegate(TDataGrid *AGrid) : QStyledItemDelegate(AGrid), Grid(AGrid) {}
 
+QRect TGridDelegate::EditButtonRect(const QRect &Cell)
+{
+    const int w = std::min(18, Cell.width() / 2);
+    return QRect(Cell.right() - w + 1, Cell.top(), w, Cell.height());
+}
+
+bool TGridDelegate::HasEditButton(const QModelIndex &Index) const
+{
+    const TDataSetModel *m = Grid->Model();
+    return Index.isValid() && Index.column() < m->ColumnCount() && m->Column(Index.column()).EditButton;
+}
+
 void TGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option,
                           const QModelIndex &Index) const
 {
+    if (HasEditButton(Index)) {
+        // The cell without the button's place, then the button.
+        const QRect button = EditButtonRect(Option.rect);
+        QStyleOptionViewItem cell = Option;
+        cell.rect.setRight(button.left() - 1);
+        PaintCell(Painter, cell, Index);
+        QStyleOptionButton b;
+        b.rect = button.adjusted(0, 1, -1, -1);
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        b.text = QStringLiteral("...");
+        b.fontMetrics = Option.fontMetrics;
+        QStyle *style = Grid->style();
+        style->drawControl(QStyle::CE_PushButtonBevel, &b, Painter, Grid);
+        Painter->save();
+        Painter->setPen(Option.palette.color(QPalette::ButtonText));
+        Painter->drawText(b.rect, Qt::AlignCenter, b.text);
+        Painter->restore();
+        return;
+    }
+    PaintCell(Painter, Option, Index);
+}
+
+void TGridDelegate::PaintCell(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
+{
     const TDataSetModel *m = Grid->Model();
+    if (Index.column() < m->ColumnCount() && !m->Column(Index.column()).Icons.isEmpty()) {
+        QStyleOptionViewItem opt = Option;
+        initStyleOption(&opt, Index);
+        opt.decorationAlignment = Qt::AlignCenter;
+        opt.decorationPosition = QStyleOptionViewItem::Top;
+        opt.displayAlignment = Qt::AlignCenter;
+        if (Index.row() == Grid->currentIndex().row() && !(Option.state & QStyle::State_Selected) &&
+            !Index.data(Qt::BackgroundRole).isValid())
+            opt.backgroundBrush = QColor(214, 230, 250);
+        Grid->style()->drawControl(QStyle::CE_ItemViewItem, &opt, Painter, Grid);
+        return;
+    }
     if (Index.column() < m->ColumnCount() && m->Column(Index.column()).CheckBox) {
         QStyleOptionViewItem opt = Option;
         initStyleOption(&opt, Index);
@@ -823,10 +873,38 @@ void TGridDelegate::setModelData(QWidget *Editor, QAbstractItemModel *Model, con
     QStyledItemDelegate::setModelData(Editor, Model, Index);
 }
 
+bool TGridDelegate::helpEvent(QHelpEvent *Event, QAbstractItemView *View, const QStyleOptionViewItem &Option,
+                              const QModelIndex &Index)
+{
+    if (Event && Event->type() == QEvent::ToolTip && HasEditButton(Index) &&
+        EditButtonRect(Option.rect).contains(Event->pos())) {
+        const QString hint = Grid->Column(Index.column()).EditButtonHint;
+        if (!hint.isEmpty()) {
+            QToolTip::showText(Event->globalPos(), hint, View);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(Event, View, Option, Index);
+}
+
 bool TGridDelegate::editorEvent(QEvent *Event, QAbstractItemModel *Model,
                                 const QStyleOptionViewItem &Option, const QModelIndex &Index)
 {
     const TDataSetModel *m = Grid->Model();
+    if (HasEditButton(Index) &&
+        (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonRelease ||
+         Event->type() == QEvent::MouseButtonDblClick)) {
+        auto *me = static_cast<QMouseEvent *>(Event);
+        if (me->button() == Qt::LeftButton && EditButtonRect(Option.rect).contains(me->position().toPoint())) {
+            if (Event->type() == QEvent::MouseButtonRelease) {
+                const int column = Index.column();
+                const int row = m->DataSetRow(Index.row());
+                Grid->setCurrentIndex(Index);
+                emit Grid->editButtonClicked(column, row);
+            }
+            return true;  // the button's click: no editing, no double click
+        }
+    }
     if (Index.column() < m->ColumnCount() && m->Column(Index.column()).CheckBox) {
         if (!(Model->flags(Index) & Qt::ItemIsUserCheckable))
             return false;

@@ -90,6 +90,9 @@ signals:
     // SortLocal).
     void sortMarkingChanged();
     void rowDoubleClicked();
+    // The edit button of a cell (TGridColumn::EditButton) was clicked; the
+    // row is current by then.
+    void editButtonClicked(int Column, int DataSetRow);
 
 protected:
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
@@ -122,8 +125,9 @@ private:
     QMetaObject::Connection FRowConnection;
 };
 
-// Draws check-box columns as a centred check box and edits pick-list columns
-// with a combo box.
+// Draws check-box columns as a centred check box, icon columns as a centred
+// icon and the edit buttons of columns that have one; edits pick-list
+// columns with a combo box; shows the hints of cells and edit buttons.
 class TGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -137,7 +141,15 @@ public:
     void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override;
     bool editorEvent(QEvent *Event, QAbstractItemModel *Model, const QStyleOptionViewItem &Option,
                      const QModelIndex &Index) override;
+    bool helpEvent(QHelpEvent *Event, QAbstractItemView *View, const QStyleOptionViewItem &Option,
+                   const QModelIndex &Index) override;
+
+    // Where a cell's edit button stands: its right end, at most 18 pixels.
+    static QRect EditButtonRect(const QRect &Cell);
 
 private:
+    bool HasEditButton(const QModelIndex &Index) const;
+    void PaintCell(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const;
+
     TDataGrid *Grid;
 };

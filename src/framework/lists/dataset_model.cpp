@@ -151,7 +151,7 @@ void TDataSetModel::Reset()
     FRows = FDataSet && FDataSet->Active() ? FDataSet->RecordCount() : 0;
     FOrder.clear();
     FInverse.clear();
-    if (FRows > 0 && !SortedColumns().isEmpty()) {
+    if (FRows > 0 && SortOnReset && !SortedColumns().isEmpty()) {
         // keep the local sort over the new rows
         endResetModel();
         SortRows();
@@ -628,9 +628,25 @@ QVariant TDataSetModel::data(const QModelIndex &Index, int Role) const
     const TGridColumn &c = FColumns[Index.column()];
     switch (Role) {
     case Qt::DisplayRole:
-        if (c.CheckBox)
+        if (c.CheckBox || !c.Icons.isEmpty())
             return QVariant();
         return CellText(Index.row(), Index.column());
+    case Qt::DecorationRole: {
+        if (c.Icons.isEmpty())
+            return QVariant();
+        TField *f = ColumnField(Index.column());
+        const int r = DataSetRow(Index.row());
+        if (!f || r < 0)
+            return QVariant();
+        const QVariant v = f->ValueAt(r);
+        bool ok = false;
+        const int key = v.toInt(&ok);
+        if (IsNullValue(v) || !ok || key < 0 || key >= c.Icons.size())
+            return QVariant();
+        return c.Icons[key];
+    }
+    case Qt::ToolTipRole:
+        return c.Hint.isEmpty() ? QVariant() : QVariant(c.Hint);
     case Qt::EditRole: {
         TField *f = ColumnField(Index.column());
         const int r = DataSetRow(Index.row());

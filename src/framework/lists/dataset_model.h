@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -47,6 +48,16 @@ struct TGridColumn
     QString ListKeyField = QStringLiteral("ID");
     QString ListField = QStringLiteral("NAME");
     bool AutoDropDown = false;
+    // An edit button at the cell's right, drawn on every row: a click on it
+    // makes the row current and sends TDataGrid::editButtonClicked; the
+    // mouse over it shows EditButtonHint.
+    bool EditButton = false;
+    QString EditButtonHint;
+    // The hint of the column's cells (empty: none).
+    QString Hint;
+    // An icon column: the cell shows Icons[value] for a whole value from 0
+    // (nothing for NULL or a value without an icon) and no text.
+    QList<QIcon> Icons;
     // The footer line under the column.
     TFooterKind Footer = TFooterKind::None;
     QString FooterText;        // TFooterKind::Text; a screen may set it at any time
@@ -113,6 +124,9 @@ public:
     QList<int> SortedColumns() const; // column indexes in SortIndex order
     void ClearSortMarkers();
     bool IsSorted() const { return !FOrder.empty(); }
+    // Whether new rows (an open, a refresh) are sorted here by the markers;
+    // off when the owner sorts them on the server by expressions of its own.
+    bool SortOnReset = true;
 
     // Footers.
     bool HasFooters() const;

@@ -4,6 +4,7 @@
 #include "lists_fixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 using liststest::ListsDbTest;
@@ -203,4 +204,65 @@ TEST_F(GridTest, LayoutKeepsWidthsVisibilityOrderAndMarkersByField)
     make(c);
     EXPECT_FALSE(c.LoadLayout("not a layout"));
     EXPECT_EQ(c.VisibleColumns(), (QList<int>{0, 1, 2, 3}));
+}
+
+TEST_F(GridTest, EditButtonsClickWithoutEditingAndCellsShowHintsAndIcons)
+{
+    auto q = Trucks();
+    q->Open();
+    TDataGrid grid;
+    grid.resize(600, 300);
+    TGridColumn name;
+    name.FieldName = "NAME";
+    name.Width = 200;
+    name.EditButton = true;
+    name.EditButtonHint = "Редакция на потвърждение";
+    grid.AddColumn(name);
+    TGridColumn std;
+    std.FieldName = "STANDARD";
+    std.Width = 80;
+    std.Hint = "Неприключено фактуриране!";
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    std.Icons = {QIcon(), QIcon(red), QIcon(red)};
+    grid.AddColumn(std);
+    grid.SetDataSet(q.get());
+    grid.show();
+    TDataSetModel *m = grid.Model();
+    QList<std::pair<int, int>> clicks;
+    QObject::connect(&grid, &TDataGrid::editButtonClicked, [&](int column, int row) { clicks.append({column, row}); });
+
+    // The button of the second row: that row becomes current, nothing is edited.
+    const QRect cell = grid.visualRect(m->index(1, 0));
+    const QPoint button = TGridDelegate::EditButtonRect(cell).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, button);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0], std::make_pair(0, 1));
+    EXPECT_EQ(q->RecNo(), 2);
+    EXPECT_EQ(q->State(), TDataSetState::Browse);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, button);  // again, on the current row
+    ASSERT_EQ(clicks.size(), 2);
+    EXPECT_EQ(q->State(), TDataSetState::Browse);
+    for (QLineEdit *e : grid.viewport()->findChildren<QLineEdit *>())
+        EXPECT_FALSE(e->isVisible());
+    // A click on the cell beside the button is no button click.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+    EXPECT_EQ(clicks.size(), 2);
+
+    // The hint of the column; icons by the value, no text; none for NULL or
+    // a value without an icon.
+    EXPECT_EQ(m->data(m->index(0, 1), Qt::ToolTipRole).toString(), "Неприключено фактуриране!");
+    EXPECT_FALSE(m->data(m->index(0, 0), Qt::ToolTipRole).isValid());
+    const QVariant standards[] = {m->data(m->index(0, 1), Qt::DecorationRole),
+                                  m->data(m->index(1, 1), Qt::DecorationRole),
+                                  m->data(m->index(2, 1), Qt::DecorationRole)};
+    EXPECT_EQ(m->data(m->index(1, 1)).toString(), "");
+    int withIcon = 0;
+    for (int r = 0; r < 3; ++r) {
+        const int value = q->FieldByName("STANDARD").ValueAt(r).toInt();
+        const bool expected = value == 1 || value == 2;
+        EXPECT_EQ(standards[r].isValid() && !standards[r].value<QIcon>().isNull(), expected) << r;
+        withIcon += expected;
+    }
+    EXPECT_GT(withIcon, 0);
 }
