@@ -47,16 +47,6 @@ const QString RateQuestion =
     QStringLiteral("Има стойност в дължимо желаете ли да я промените с пресметнатото по валутата? ");
 const QString DueFirstText = QStringLiteral("Преди да направите плащания, въведете дължима сума!");
 
-QLineEdit *MoneyEdit(QWidget *parent, const char *name, int decimals = 2)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaximumWidth(130);
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*[.]?[0-9]{0,%1}").arg(decimals)), e));
-    return e;
-}
-
 void SetAmountText(QLineEdit *e, const QVariant &v, int decimals = 2)
 {
     e->setText(db::isNull(v) ? QString() : FormatNumber(v.toDouble(), decimals));
@@ -116,22 +106,9 @@ void TfrmEditKarvonelInvoiceDetails::OpenPayment(int invoiceId, double amount)
 
 bool TfrmEditKarvonelInvoiceDetails::SavePayment()
 {
-    if (!ePmtDate->Date().isValid()) {
-        CyrMessageDlg(PaymentDateText, mtError, {mbOK});
-        FocusField(ePmtDate);
+    const std::optional<double> amount = CheckedPayment(ePmtDate, ePmtSum, FRemaining);
+    if (!amount)
         return false;
-    }
-    const auto typed = ParseNumber(ePmtSum->text().trimmed());
-    if (ePmtSum->text().trimmed().isEmpty() || !typed || MoneyCents(*typed) <= 0) {
-        CyrMessageDlg(PaymentSumText, mtError, {mbOK});
-        FocusField(ePmtSum);
-        return false;
-    }
-    const TClampedPayment c = ClampPayment(*typed, FRemaining);
-    if (c.cut) {
-        CyrMessageDlg(Format(PaymentCutText, FRemaining), mtInformation, {mbOK});
-        ePmtSum->setText(FormatMoney(c.amount));
-    }
     TDataSet &q = *DataSet();
     try {
         FDm.RunInUnit(
@@ -141,7 +118,7 @@ bool TfrmEditKarvonelInvoiceDetails::SavePayment()
                 if (q.FieldByName(QStringLiteral("KARVONEL_INVOICE_ID")).IsNull())
                     q.FieldByName(QStringLiteral("KARVONEL_INVOICE_ID")).SetValue(FInvoiceId);
                 q.FieldByName(QStringLiteral("INVOICE_DATE")).SetValue(ePmtDate->Date());
-                q.FieldByName(QStringLiteral("PAY_PRICE")).SetValue(c.amount);
+                q.FieldByName(QStringLiteral("PAY_PRICE")).SetValue(*amount);
                 q.Post();
                 RecalcKarvonelInvoicePaid(FDm, FInvoiceId);
             },

@@ -5,7 +5,15 @@
 #include "framework/lists/date_edit.h"
 #include "framework/lists/lookup_combo.h"
 
+#include "framework/forms/cyrmessagedlg.h"
+#include "framework/text/business_utils.h"
+#include "framework/text/format.h"
+#include "framework/text/formats.h"
+#include "invoicing/invoice_rules.h"
+#include "invoicing/supplier_invoice_rules.h"
+
 #include <QDialog>
+#include <QRegularExpressionValidator>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -56,6 +64,38 @@ void Guard(const std::function<void()> &step)
     } catch (...) {
         HandleException(std::current_exception());
     }
+}
+
+std::optional<double> CheckedPayment(TDateEdit *date, QLineEdit *sum, double remaining)
+{
+    if (!date->Date().isValid()) {
+        CyrMessageDlg(PaymentDateText, mtError, {mbOK});
+        FocusField(date);
+        return std::nullopt;
+    }
+    const QString text = sum->text().trimmed();
+    const auto typed = ParseNumber(text);
+    if (text.isEmpty() || !typed || MoneyCents(*typed) <= 0) {
+        CyrMessageDlg(PaymentSumText, mtError, {mbOK});
+        FocusField(sum);
+        return std::nullopt;
+    }
+    const TClampedPayment c = ClampPayment(*typed, remaining);
+    if (c.cut) {
+        CyrMessageDlg(Format(PaymentCutText, remaining), mtInformation, {mbOK});
+        sum->setText(FormatMoney(c.amount));
+    }
+    return c.amount;
+}
+
+QLineEdit *MoneyEdit(QWidget *parent, const char *name, int decimals)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaximumWidth(130);
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*[.]?[0-9]{0,%1}").arg(decimals)), e));
+    return e;
 }
 
 int RunModal(QDialog *dialog, const std::function<int(QDialog *)> &run)

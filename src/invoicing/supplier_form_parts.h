@@ -8,8 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QDialog;
+class QLineEdit;
+class TDateEdit;
 class QWidget;
 
 namespace invoicing::parts {
@@ -28,6 +31,16 @@ void FocusField(QWidget *w);
 void Guard(const std::function<void()> &step);
 // Shows the dialog modally through run when given, else exec().
 int RunModal(QDialog *dialog, const std::function<int(QDialog *)> &run);
+
+// The checks of a payment dialog: a date ("Моля, попълнете дата на
+// плащане!"), an amount above 0 ("Моля, попълнете сума!"), each an error
+// that focuses its box; an amount above what is left in cents is cut to it
+// with "Попълнената сума за плащане не може да надвишава %.2f!" and the box
+// shows the cut amount. Answers the amount to store, nullopt when refused.
+std::optional<double> CheckedPayment(TDateEdit *date, QLineEdit *sum, double remaining);
+// The box of a payment or due amount: digits and one "." with at most
+// decimals decimals.
+QLineEdit *MoneyEdit(QWidget *parent, const char *name, int decimals = 2);
 
 // The date columns' format.
 inline const QString DateFormat = QStringLiteral("dd'/'mm'/'yyyy");
