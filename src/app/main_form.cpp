@@ -14,7 +14,9 @@
 #include "masterdata/reference_lists.h"
 #include "masterdata/truck_types_form.h"
 #include "masterdata/shared_ops.h"
+#include "invoicing/charge_invoices_form.h"
 #include "invoicing/invoices_form.h"
+#include "invoicing/karvonel_invoices_form.h"
 #include "orders/calendar_form.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/settings/settings.h"
@@ -196,6 +198,22 @@ void TfrmMain::BuildCommands()
     actnChargeInvoices = Command(QStringLiteral("actnChargeInvoices"), QStringLiteral("Разходни фактури"), 21);
     actnNewChargeInvoice = Command(QStringLiteral("actnNewChargeInvoice"), QStringLiteral("Нова разходна фактура"), 21);
     connect(actnNewChargeInvoice, &QAction::triggered, this, [this] { actnNewChargeInvoiceExecute(); });
+    // The received invoices, one list each; a "New" command reaches a list
+    // that is already open as well.
+    auto receivedList = [this](QAction *action, const QString &name, auto create) {
+        connect(action, &QAction::triggered, this, [this, action, name, create] {
+            RunCommand([&] {
+                if (auto *list = qobject_cast<TfrmBaseGridForm *>(OpenSingle(RightItem(action), name, create)))
+                    list->ReadPickerRequest();
+            });
+        });
+    };
+    receivedList(actnKarvonelInvoices, QStringLiteral("frmKarvonelInvoices"),
+                 [this]() -> QWidget * { return CreateChildForm<TfrmKarvonelInvoices>(*FDm); });
+    receivedList(actnChargeInvoices, QStringLiteral("frmChargeInvoices"),
+                 [this]() -> QWidget * { return CreateChildForm<TfrmChargeInvoices>(*FDm); });
+    for (QAction *a : {actnKarvonelInvoices, actnNewKarvonelInvoice, actnChargeInvoices, actnNewChargeInvoice})
+        a->setProperty(AvailableProperty, true);
 
     actnCommission = Command(QStringLiteral("actnCommission"), QStringLiteral("Комисион карвонели"));
     actnDetailedReport = Command(QStringLiteral("actnDetailedReport"), QStringLiteral("Подробна справка"), 26, true);
