@@ -71,7 +71,6 @@ TfrmEditChargeInvoiceDetails::TfrmEditChargeInvoiceDetails(QWidget *owner, TMast
 {
     setObjectName(QStringLiteral("frmEditChargeInvoiceDetails"));
     setWindowTitle(LineTitleNew);
-    resize(760, 200);
     for (TDataSet *q : {&qLoaders, &qLoads}) {
         q->SetTransaction(&dm.IBTransaction);
         q->AddCalcField(QStringLiteral("CAPTION_D"), TFieldType::String, 400);
@@ -99,6 +98,7 @@ TfrmEditChargeInvoiceDetails::TfrmEditChargeInvoiceDetails(QWidget *owner, TMast
         c->setObjectName(QLatin1String(name));
         c->SetListSource(source);
         c->SetListFields(QLatin1String(field));
+        c->setMinimumWidth(760);
         return c;
     };
     cbRFQ = combo("cbRFQ", &dm.qRFQ, "RFQ_INFO_D");
@@ -313,7 +313,7 @@ TfrmCrgInvPmts::TfrmCrgInvPmts(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEd
     g->setColumnStretch(2, 1);
     TintRequired(ePmtDate);
     TintRequired(ePmtSum);
-    resize(320, 130);
+    setMinimumWidth(300);
 }
 
 void TfrmCrgInvPmts::OpenPayment(int invoiceId, double amount)

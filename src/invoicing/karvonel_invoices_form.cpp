@@ -83,7 +83,7 @@ TfrmEditKarvonelInvoiceDetails::TfrmEditKarvonelInvoiceDetails(QWidget *owner, T
     g->setColumnStretch(2, 1);
     TintRequired(ePmtDate);
     TintRequired(ePmtSum);
-    resize(320, 130);
+    setMinimumWidth(300);
 }
 
 void TfrmEditKarvonelInvoiceDetails::OpenPayment(int invoiceId, double amount)

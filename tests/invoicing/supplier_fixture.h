@@ -20,6 +20,16 @@ protected:
     void SetUp() override
     {
         InvoiceFixture::SetUp();
+        SeedSupplier(dm);
+    }
+
+    int Count(const QString &sql) { return dm.QueryInteger(sql); }
+    double Float(const QString &sql) { return dm.QueryFloat(sql); }
+
+public:
+    // The rows above the invoice fixture's, the lookups open.
+    static void SeedSupplier(TMasterDataDM &dm)
+    {
         const char *const rows[] = {
             "insert into KARVONELS (ID, NAME, COUNTRY, CITY, ADDRESS, KARVONEL_BGINT_TYPE, KARVONEL_TYPE) "
             "values (2, 'Spedition GmbH', 2, 2, 'Ring 5', 2, 1)",
@@ -49,9 +59,6 @@ protected:
         dm.IBTransaction.CommitRetaining();
         dm.qRFQ.OnCalcFields = [](TDataSet &q) { CalcRfqFields(q); };
         for (TDataSet *q : {&dm.qRFQ, &dm.qKarvonels, &dm.qCurrencies, &dm.qClients})
-            q->Open();
+            dm.RefreshDataSet(*q);
     }
-
-    int Count(const QString &sql) { return dm.QueryInteger(sql); }
-    double Float(const QString &sql) { return dm.QueryFloat(sql); }
 };
