@@ -110,6 +110,7 @@ TfrmEditChargeInvoiceDetails::TfrmEditChargeInvoiceDetails(QWidget *owner, TMast
     eChargePrice = new QLineEdit(ClientArea());
     eChargePrice->setObjectName(QStringLiteral("eChargePrice"));
     eChargePrice->setReadOnly(true);
+    eChargePrice->setFocusPolicy(Qt::NoFocus);
     eChargePrice->setMaximumWidth(130);
     int r = 0;
     for (auto [text, w] : std::initializer_list<std::pair<const char *, QWidget *>>{
@@ -147,6 +148,7 @@ void TfrmEditChargeInvoiceDetails::OpenLine(int invoiceId)
         OpenLoads(true);
     }
     ShowAmount();
+    FocusField(cbRFQ);
 }
 
 void TfrmEditChargeInvoiceDetails::ShowAmount()
@@ -330,6 +332,7 @@ void TfrmCrgInvPmts::OpenPayment(int invoiceId, double amount)
         ePmtDate->SetDate(Fld(q, "PDATE").AsDate());
         ePmtSum->setText(FormatMoney(Num(q, "PRICE")));
     }
+    FocusField(ePmtDate);
 }
 
 bool TfrmCrgInvPmts::SavePayment()
@@ -413,6 +416,7 @@ TfrmEditChargeInvoice::TfrmEditChargeInvoice(QWidget *owner, TMasterDataDM &dm) 
         auto *e = new QLineEdit(ClientArea());
         e->setObjectName(QLatin1String(name));
         e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
         e->setMaximumWidth(130);
         return e;
     };
@@ -552,6 +556,7 @@ void TfrmEditChargeInvoice::OpenRecord()
     FDm.SetParamAndReopen(qLines, QStringLiteral("CRGINVOICE_ID"), FId);
     FDm.SetParamAndReopen(qPayments, QStringLiteral("CI_ID"), FId);
     ShowSums();
+    FocusField(eInvoiceNo);
 }
 
 void TfrmEditChargeInvoice::ShowSums()

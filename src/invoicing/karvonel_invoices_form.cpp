@@ -102,6 +102,7 @@ void TfrmEditKarvonelInvoiceDetails::OpenPayment(int invoiceId, double amount)
         ePmtDate->SetDate(q.FieldByName(QStringLiteral("INVOICE_DATE")).AsDate());
         ePmtSum->setText(FormatMoney(q.FieldByName(QStringLiteral("PAY_PRICE")).AsFloat()));
     }
+    FocusField(ePmtDate);
 }
 
 bool TfrmEditKarvonelInvoiceDetails::SavePayment()
@@ -192,6 +193,7 @@ TfrmEditKarvonelInvoice::TfrmEditKarvonelInvoice(QWidget *owner, TMasterDataDM &
     eActualPrice = new QLineEdit(ClientArea());
     eActualPrice->setObjectName(QStringLiteral("eActualPrice"));
     eActualPrice->setReadOnly(true);
+    eActualPrice->setFocusPolicy(Qt::NoFocus);
     eActualPrice->setMaximumWidth(130);
     eReceiveDate = date("eReceiveDate");
     cbTermDaysType = new QComboBox(ClientArea());
@@ -209,8 +211,8 @@ TfrmEditKarvonelInvoice::TfrmEditKarvonelInvoice(QWidget *owner, TMasterDataDM &
     cbCurrency->SetListSource(&dm.qCurrencies);
     cbCurrency->SetListFields(QStringLiteral("TYPE"));
     cbCurrency->setMaximumWidth(120);
-    eCurrencyValue = MoneyEdit(ClientArea(), "eCurrencyValue", 4);
     eCurrencyChargePrice = MoneyEdit(ClientArea(), "eCurrencyChargePrice");
+    eCurrencyValue = MoneyEdit(ClientArea(), "eCurrencyValue", 4);
     mNotes = new QPlainTextEdit(ClientArea());
     mNotes->setObjectName(QStringLiteral("mNotes"));
     mNotes->setMaximumHeight(70);
@@ -333,6 +335,7 @@ void TfrmEditKarvonelInvoice::OpenRecord()
     LoadAmounts();
     FDm.SetParamAndReopen(qPayments, QStringLiteral("INVOICE_ID"), FId);
     ShowPaid();
+    FocusField(cbRFQ);
 }
 
 void TfrmEditKarvonelInvoice::LoadAmounts()

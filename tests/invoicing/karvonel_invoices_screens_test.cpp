@@ -138,6 +138,12 @@ TEST_F(KarvonelScreens, ForeignCarrierFromRequestToAllPaidAndBack)
         messages.Clear();
         ed.AddPayment();
         EXPECT_EQ(messages.Texts(), QStringList{AllPaidText});
+        // Notes the code page cannot hold are refused, nothing stored.
+        ed.mNotes->setPlainText("請求書");
+        EXPECT_FALSE(ed.SaveRecord(false));
+        EXPECT_EQ(messages.Count(), 2);
+        EXPECT_EQ(Count(QString("select count(*) from KARVONEL_INVOICES where NOTES is not null and ID = %1").arg(id)),
+                  0);
         // The record's own save keeps the stored paid amount.
         ed.mNotes->setPlainText("по фактура 12");
         EXPECT_TRUE(ed.SaveRecord(false));
