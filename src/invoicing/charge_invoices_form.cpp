@@ -332,7 +332,9 @@ void TfrmCrgInvPmts::OpenPayment(int invoiceId, double amount)
         ePmtDate->SetDate(Fld(q, "PDATE").AsDate());
         ePmtSum->setText(FormatMoney(Num(q, "PRICE")));
     }
-    FocusField(ePmtDate);
+    // The amount is what is typed most: it starts selected.
+    FocusField(ePmtSum);
+    ePmtSum->selectAll();
 }
 
 bool TfrmCrgInvPmts::SavePayment()

@@ -102,7 +102,9 @@ void TfrmEditKarvonelInvoiceDetails::OpenPayment(int invoiceId, double amount)
         ePmtDate->SetDate(q.FieldByName(QStringLiteral("INVOICE_DATE")).AsDate());
         ePmtSum->setText(FormatMoney(q.FieldByName(QStringLiteral("PAY_PRICE")).AsFloat()));
     }
-    FocusField(ePmtDate);
+    // The amount is what is typed most: it starts selected.
+    FocusField(ePmtSum);
+    ePmtSum->selectAll();
 }
 
 bool TfrmEditKarvonelInvoiceDetails::SavePayment()
