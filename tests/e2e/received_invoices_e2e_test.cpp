@@ -175,6 +175,62 @@ TEST(ReceivedInvoicesE2E, CarrierAndExpenseInvoicesPaidAndDeleted)
     ASSERT_TRUE(x.closeWindow(carriers));
     ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Плащания към сделки")));
 
+    // "Фактури" > "Нова разходна фактура": number and date, then the lines.
+    ASSERT_TRUE(x.clickAt(684, 30));
+    QThread::msleep(700);
+    Keys(x, Repeat(QStringLiteral("Down"), 3) << QStringLiteral("Return"));
+    const unsigned long charge = x.waitForWindow(QStringLiteral("Разходна фактура [добавяне]"));
+    ASSERT_NE(charge, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    Keys(x, Letters(QStringLiteral("4711")) << QStringLiteral("Tab") << Typed(QStringLiteral("10.3.2026"))
+                                            << QStringLiteral("Tab"));
+    Shot(x, "charge_new");
+    // A line on the new deal: request 120, its confirmation, its load.
+    const QString lineTitle = QStringLiteral("Разход към разходна фактура [добавяне]");
+    const QStringList pickSecond{QStringLiteral("F4"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                 QStringLiteral("Return")};
+    const QStringList pickFirst{QStringLiteral("F4"), QStringLiteral("Down"), QStringLiteral("Return")};
+    ClickIn(x, charge, 556, 61);
+    ASSERT_NE(x.waitForWindow(lineTitle), 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    Keys(x, QStringList(pickSecond) << QStringLiteral("Tab") << pickFirst << QStringLiteral("Tab") << pickFirst);
+    Shot(x, "charge_line_new_deal");
+    Keys(x, {QStringLiteral("ctrl+Return")});
+    ASSERT_TRUE(x.waitForWindowGone(lineTitle)) << p.standardError().toStdString();
+    // A line on the legacy load of request 110 (its other load is on a
+    // stored document).
+    ClickIn(x, charge, 556, 61);
+    ASSERT_NE(x.waitForWindow(lineTitle), 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    Keys(x, QStringList(pickFirst) << QStringLiteral("Tab") << pickFirst << QStringLiteral("Tab") << pickFirst);
+    Shot(x, "charge_line_legacy");
+    Keys(x, {QStringLiteral("ctrl+Return")});
+    ASSERT_TRUE(x.waitForWindowGone(lineTitle)) << p.standardError().toStdString();
+    // Paid in one payment of what is due.
+    const unsigned long chargeEdit = x.waitForWindow(QStringLiteral("Разходна фактура [редакция]"));
+    ASSERT_NE(chargeEdit, 0u);
+    ClickIn(x, chargeEdit, 545, 687);
+    ASSERT_NE(x.waitForWindow(QStringLiteral("Плащане към разходна фактура [добавяне]")), 0u);
+    QThread::msleep(500);
+    Shot(x, "charge_payment");
+    Keys(x, {QStringLiteral("ctrl+Return")});
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Плащане към разходна фактура [добавяне]")));
+    Shot(x, "charge_paid");
+    ASSERT_TRUE(x.sendKeys(chargeEdit, {QStringLiteral("ctrl+Return")}));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Разходна фактура [редакция]"))) << p.standardError().toStdString();
+
+    // The list deletes the document stored before, its line and payment.
+    const unsigned long charges = x.waitForWindow(QStringLiteral("Разходни фактури"));
+    ASSERT_NE(charges, 0u);
+    ASSERT_TRUE(x.sendKeys(charges, {QStringLiteral("ctrl+Home"), QStringLiteral("ctrl+Delete")}));
+    const unsigned long confirm2 = x.waitForWindow(QStringLiteral("Потвърждение"));
+    ASSERT_NE(confirm2, 0u);
+    ASSERT_TRUE(x.sendKeys(confirm2, {QStringLiteral("Return")}));
+    QThread::msleep(500);
+    Shot(x, "charges_list");
+    ASSERT_TRUE(x.closeWindow(charges));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Разходни фактури")));
+
     ASSERT_TRUE(x.closeWindow(w));
     const unsigned long q = x.waitForWindow(QStringLiteral("Потвърждение"));
     ASSERT_NE(q, 0u);
@@ -186,9 +242,17 @@ TEST(ReceivedInvoicesE2E, CarrierAndExpenseInvoicesPaidAndDeleted)
     EXPECT_EQ(Value(db, QStringLiteral("select count(*) from KARVONEL_INVOICE_DETAILS")), std::optional<QString>("2"));
     EXPECT_EQ(Value(db, QStringLiteral("select count(*) from KARVONEL_INVOICES where RFQ_ID = 9020 and KARVONEL_ID = "
                                        "9001 and INVOICE_NO = '555' and abs(CHARGE_PRICE - 1564.64) < 0.001 and "
-                                       "abs(ACTUAL_PRICE - 1564.64) < 0.001 and CURRENCY_CHARGE_PRICE = 800 and TERM_DAYS_TYPE = 2 and "
-                                       "TERMDATE = '2026-03-12'")),
+                                       "abs(ACTUAL_PRICE - 1564.64) < 0.001 and CURRENCY_CHARGE_PRICE = 800 and "
+                                       "TERM_DAYS_TYPE = 2 and TERMDATE = '2026-03-12'")),
               std::optional<QString>("1"));
+    EXPECT_EQ(Value(db, QStringLiteral("select count(*) from CHARGE_INVOICES where INVOICE_NO = '4711' and "
+                                       "abs(PAY_DUE - 330.75) < 0.001 and abs(PRICE - 330.75) < 0.001")),
+              std::optional<QString>("1"));
+    EXPECT_EQ(Value(db, QStringLiteral("select count(*) from CHARGE_INVOICES")), std::optional<QString>("1"));
+    EXPECT_EQ(Value(db, QStringLiteral("select list(RFQ_LOAD_ID) from (select RFQ_LOAD_ID from CRGINV_DETAILS "
+                                       "order by RFQ_LOAD_ID)")),
+              std::optional<QString>("9100,9101"));
+    EXPECT_EQ(Value(db, QStringLiteral("select count(*) from CRGINV_PMTS")), std::optional<QString>("1"));
 }
 
 }  // namespace
