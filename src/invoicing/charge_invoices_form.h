@@ -27,6 +27,7 @@ class TfrmEditChargeInvoiceDetails : public TfrmBaseDBEditForm
     Q_OBJECT
 public:
     TfrmEditChargeInvoiceDetails(QWidget *owner, TMasterDataDM &dm);
+    ~TfrmEditChargeInvoiceDetails() override;
 
     void OpenLine(int invoiceId);
     int LineId() const { return FLineId; }
@@ -65,6 +66,7 @@ class TfrmCrgInvPmts : public TfrmBaseDBEditForm
     Q_OBJECT
 public:
     TfrmCrgInvPmts(QWidget *owner, TMasterDataDM &dm);
+    ~TfrmCrgInvPmts() override;
 
     // A new payment: amount = what is left; an existing one: amount = the
     // amount due, and what is left is due - the other payments.
