@@ -17,7 +17,9 @@
 #include "masterdata/truck_types_form.h"
 #include "masterdata/shared_ops.h"
 #include "invoicing/int_invoices_form.h"
+#include "invoicing/charge_invoices_form.h"
 #include "invoicing/invoices_form.h"
+#include "invoicing/karvonel_invoices_form.h"
 #include "orders/calendar_form.h"
 #include "orders/request_list.h"
 #include "orders/deals_form.h"
@@ -219,6 +221,22 @@ void TfrmMain::BuildCommands()
     actnChargeInvoices = Command(QStringLiteral("actnChargeInvoices"), QStringLiteral("Разходни фактури"), 21);
     actnNewChargeInvoice = Command(QStringLiteral("actnNewChargeInvoice"), QStringLiteral("Нова разходна фактура"), 21);
     connect(actnNewChargeInvoice, &QAction::triggered, this, [this] { actnNewChargeInvoiceExecute(); });
+    // The received invoices, one list each; a "New" command reaches a list
+    // that is already open as well.
+    auto receivedList = [this](QAction *action, const QString &name, auto create) {
+        connect(action, &QAction::triggered, this, [this, action, name, create] {
+            RunCommand([&] {
+                if (auto *list = qobject_cast<TfrmBaseGridForm *>(OpenSingle(RightItem(action), name, create)))
+                    list->ReadPickerRequest();
+            });
+        });
+    };
+    receivedList(actnKarvonelInvoices, QStringLiteral("frmKarvonelInvoices"),
+                 [this]() -> QWidget * { return CreateChildForm<TfrmKarvonelInvoices>(*FDm); });
+    receivedList(actnChargeInvoices, QStringLiteral("frmChargeInvoices"),
+                 [this]() -> QWidget * { return CreateChildForm<TfrmChargeInvoices>(*FDm); });
+    for (QAction *a : {actnKarvonelInvoices, actnNewKarvonelInvoice, actnChargeInvoices, actnNewChargeInvoice})
+        a->setProperty(AvailableProperty, true);
 
     actnCommission = Command(QStringLiteral("actnCommission"), QStringLiteral("Комисион карвонели"));
     actnDetailedReport = Command(QStringLiteral("actnDetailedReport"), QStringLiteral("Подробна справка"), 26, true);

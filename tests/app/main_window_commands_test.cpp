@@ -9,6 +9,7 @@
 #include "framework/lists/main_lists.h"
 #include "app/tdm_counters.h"
 #include "framework/forms/globalvalues.h"
+#include "framework/forms/messagerecorder.h"
 #include "framework/lists/list_form.h"
 #include "framework/settings/settings.h"
 #include "framework/text/abort.h"
@@ -200,6 +201,48 @@ TEST_F(MainWindowCommands, RequestListOpensOnceWithItsRightAndItsButton)
     EXPECT_EQ(SingleInstance(QStringLiteral("frmQuerys")), nullptr);
 }
 
+TEST_F(MainWindowCommands, ReceivedInvoiceListsOpenWithTheirRightsAndNewReachesAnOpenList)
+{
+    BecomePlainUser();
+    TfrmMain &main = Main();
+    TMessageRecorder messages;
+    for (QAction *a : {main.actnKarvonelInvoices, main.actnNewKarvonelInvoice, main.actnChargeInvoices,
+                       main.actnNewChargeInvoice})
+        a->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmKarvonelInvoices")), nullptr);
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmChargeInvoices")), nullptr);
+    EXPECT_EQ(TakeGlobalValue(QStringLiteral("KARVONEL_INVOICES::SHOWCMD"), QStringLiteral("-none-")).toString(),
+              QStringLiteral("-none-"));
+
+    dm.SetRight(dm.CurrentUserId, 21, true);
+    dm.SetRight(dm.CurrentUserId, 22, true);
+    const std::pair<QAction *, QAction *> commands[] = {{main.actnKarvonelInvoices, main.actnNewKarvonelInvoice},
+                                                        {main.actnChargeInvoices, main.actnNewChargeInvoice}};
+    const char *const names[] = {"frmKarvonelInvoices", "frmChargeInvoices"};
+    const char *const captions[] = {"Плащания към сделки", "Разходни фактури"};
+    const char *const editors[] = {"Плащане към сделка [добавяне]", "Разходна фактура [добавяне]"};
+    for (int i = 0; i < 2; ++i) {
+        commands[i].first->trigger();
+        QWidget *list = SingleInstance(QString::fromLatin1(names[i]));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle(), QString::fromUtf8(captions[i]));
+        // "New" with the list open: the list opens a new record.
+        QString editor;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                editor = w->windowTitle();
+                messages.Answer(mrYes);
+                w->close();
+            }
+        });
+        commands[i].second->trigger();
+        EXPECT_EQ(editor, QString::fromUtf8(editors[i]));
+        EXPECT_EQ(SingleInstance(QString::fromLatin1(names[i])), list);
+        list->close();
+        FreeDeferred();
+    }
+}
+
 TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 {
     TfrmMain &main = Main();
@@ -234,7 +277,8 @@ TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder
     TfrmMain &main = Main();
     for (QAction *a : {main.actnCountries, main.actnClients, main.actnKarvonel, main.actnSettings, main.actnInvoices,
                        main.actnNewInvoice, main.actnIntInvoices, main.actnNewIntInvoice, main.actnKalendar,
-                       main.actnRFQ, main.actnWares, main.actnTrucks, main.actnDeals})
+                       main.actnRFQ, main.actnWares, main.actnTrucks, main.actnDeals, main.actnKarvonelInvoices,
+                       main.actnNewKarvonelInvoice, main.actnChargeInvoices, main.actnNewChargeInvoice})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.
     for (QMenu *menu : {main.mnuClients, main.NomPopupMenu, main.mnuComplete}) {

@@ -88,7 +88,13 @@ TLookupComboBox::TLookupComboBox(QWidget *Parent) : QWidget(Parent)
     });
 }
 
-TLookupComboBox::~TLookupComboBox() = default;
+TLookupComboBox::~TLookupComboBox()
+{
+    // The box goes while its text may have the focus: what the text says as
+    // it loses it must not reach a box half destroyed.
+    FEdit->removeEventFilter(this);
+    disconnect(FEdit, nullptr, this, nullptr);
+}
 
 void TLookupComboBox::SetListSource(TDataSet *DataSet)
 {
