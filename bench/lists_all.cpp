@@ -12,7 +12,7 @@
 // turn. A command that opens a list window (a grid form over a dataset) is
 // measured: open (from the command to the window shown, rows fetched), first
 // paint, a search that scans every row, F5, and the raw fetch of its select
-// (bench/raw_fetch.h; a select with parameters is not fetched raw); any
+// (bench/raw_fetch.h; a select with parameters with the values it opened with); any
 // other window the command opens is closed unmeasured. Lists that join the
 // main window later are measured without a change here.
 
@@ -74,6 +74,7 @@ struct ListFigures
     QString caption;
     long long rows = 0;
     double open = 0, paint = 0, search = 0, refresh = 0, raw = -1;
+    long long rawRows = -1;
 };
 
 // Measures the list in window w (opened at the moment opened, by the clock).
@@ -102,12 +103,17 @@ ListFigures measure(QWidget *w, TfrmBaseGridForm *list, const Timer &clock, doub
         w->repaint();
         f.refresh = refresh.ms();
         const QString sql = ds->SelectSQL();
-        if (!sql.contains(u':')) {
-            try {
-                f.raw = bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), sql).ms;
-            } catch (const std::exception &) {
-                f.raw = -1;
-            }
+        // A select with parameters is fetched raw with the values the list opened with.
+        QVariantMap params;
+        for (int i = 0; i < ds->ParamCount(); ++i)
+            params.insert(ds->Param(i).Name(), ds->Param(i).Value);
+        try {
+            const bench::RawFetchResult raw =
+                bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), sql, 3, params);
+            f.raw = raw.ms;
+            f.rawRows = raw.rows;
+        } catch (const std::exception &) {
+            f.raw = -1;
         }
     }
     return f;
@@ -219,11 +225,12 @@ int main(int argc, char **argv)
     for (const ListFigures &f : figures) {
         const QByteArray name = f.caption.left(34).toLocal8Bit();
         if (f.raw > 0)
-            std::printf("%-34s %8lld %9.1f %9.1f %9.1f %9.1f %10.1f %6.2fx\n", name.constData(), f.rows, f.open,
-                        f.paint, f.search, f.refresh, f.raw, f.open / f.raw);
+            std::printf("%-34s %8lld %9.1f %9.1f %9.1f %9.1f %10.1f %6.2fx%s\n", name.constData(), f.rows, f.open,
+                        f.paint, f.search, f.refresh, f.raw, f.open / f.raw,
+                        f.rawRows == f.rows ? "" : "  (raw fetch: other row count)");
         else
             std::printf("%-34s %8lld %9.1f %9.1f %9.1f %9.1f %10s %7s\n", name.constData(), f.rows, f.open, f.paint,
-                        f.search, f.refresh, "(params)", "-");
+                        f.search, f.refresh, "(failed)", "-");
     }
     std::printf("%-52s %10ld MB\n", "memory (largest resident size)", maxRssMb());
     form.reset();
