@@ -187,24 +187,46 @@ int main(int argc, char **argv)
     for (QAction *a : commands) {
         if (!a->isEnabled() || a->text().isEmpty())
             continue;
+        // "Нова фактура" and the like open their list and a new record's
+        // editor: the list is measured by its own command.
+        if (a->text().startsWith(QStringLiteral("Нов"))) {
+            std::printf("(a new record) %s\n", a->text().toLocal8Bit().constData());
+            continue;
+        }
         const QWidgetList before = QApplication::topLevelWidgets();
         bool measured = false;
         double started = clock.ms();
-        // A modal window: measured and closed from inside its own loop.
-        QTimer::singleShot(0, [&] {
+        // A modal window: measured and closed from inside its own loop; the
+        // check repeats, for a command may open its modal window after events
+        // of its own (a list that opens a new record's editor).
+        // Each check schedules the next one first: a window closed here may
+        // ask a question in a loop of its own, which the next check answers.
+        bool commandDone = false;
+        std::function<void()> check = [&] {
+            if (commandDone)
+                return;
+            QTimer::singleShot(20, check);
             QWidget *w = QApplication::activeModalWidget();
             if (!w || w == form.get())
                 return;
-            if (TfrmBaseGridForm *list = listIn(w)) {
+            if (TfrmBaseGridForm *list = listIn(w); list && !measured) {
                 figures.push_back(measure(w, list, clock, started, *dm));
                 measured = true;
             }
+            // A question (save the new record?) is answered "Не".
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                if (b->text().remove(u'&') == QStringLiteral("Не")) {
+                    b->click();
+                    return;
+                }
             if (auto *d = qobject_cast<QDialog *>(w))
                 d->reject();
             else
                 w->close();
-        });
+        };
+        QTimer::singleShot(0, check);
         a->trigger();
+        commandDone = true;
         QCoreApplication::processEvents();
         // A modeless window: found among the new top-level windows.
         for (QWidget *w : QApplication::topLevelWidgets()) {

@@ -5,6 +5,7 @@
 #include "masterdata/shared_ops.h"
 #include "app/tdm_counters.h"
 #include "db/attachment.h"
+#include "db/client.h"
 #include "db/db_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
@@ -18,6 +19,8 @@
 #include <QMap>
 #include <QSet>
 #include <QTemporaryFile>
+
+#include <firebird/Interface.h>
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +69,36 @@ private:
 };
 
 QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// Sweeps the database (an attachment that asks for it): the older versions
+// of the rows the generator updated go now, with forced writes still off,
+// and not at the program's first start, where every page they hold would be
+// written again one synchronous write at a time.
+void Sweep(const QString &path)
+{
+    Firebird::IStatus *raw = db::master()->getStatus();
+    Firebird::CheckStatusWrapper st(raw);
+    const auto failed = [&st] { return (st.getState() & Firebird::IStatus::STATE_ERRORS) != 0; };
+    Firebird::IXpbBuilder *dpb = db::util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    Firebird::IAttachment *att = nullptr;
+    if (!failed()) {
+        dpb->insertTag(&st, isc_dpb_version1);
+        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+        dpb->insertInt(&st, isc_dpb_sweep, isc_dpb_records);
+    }
+    const QByteArray file = path.toUtf8();
+    if (!failed())
+        att = db::provider()->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    if (att && !failed())
+        att->detach(&st);
+    const bool bad = failed();
+    const db::DbError error = bad ? db::DbError::fromStatus(&st) : db::DbError(QString());
+    if (dpb)
+        dpb->dispose();
+    raw->dispose();
+    if (bad)
+        throw error;
+}
 
 // An insert statement prepared once and run for every row.
 class Inserter
@@ -1117,6 +1150,8 @@ void Generate(const QString &path, const Options &options, const std::function<v
         Generator g(dm, options);
         g.run(say);
         dm.Disconnect();
+        say(QStringLiteral("sweep"));
+        Sweep(path);
         schema::SetForcedWrites(path, true);
     } catch (...) {
         QFile::remove(path);
