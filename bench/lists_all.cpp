@@ -12,7 +12,7 @@
 // turn. A command that opens a list window (a grid form over a dataset) is
 // measured: open (from the command to the window shown, rows fetched), first
 // paint, a search that scans every row, F5, and the raw fetch of its select
-// (bench/raw_fetch.h; a select with parameters is not fetched raw); any
+// (bench/raw_fetch.h; a select with parameters with the values it opened with); any
 // other window the command opens is closed unmeasured. Lists that join the
 // main window later are measured without a change here.
 
@@ -74,6 +74,7 @@ struct ListFigures
     QString caption;
     long long rows = 0;
     double open = 0, paint = 0, search = 0, refresh = 0, raw = -1;
+    long long rawRows = -1;
 };
 
 // Measures the list in window w (opened at the moment opened, by the clock).
@@ -102,12 +103,17 @@ ListFigures measure(QWidget *w, TfrmBaseGridForm *list, const Timer &clock, doub
         w->repaint();
         f.refresh = refresh.ms();
         const QString sql = ds->SelectSQL();
-        if (!sql.contains(u':')) {
-            try {
-                f.raw = bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), sql).ms;
-            } catch (const std::exception &) {
-                f.raw = -1;
-            }
+        // A select with parameters is fetched raw with the values the list opened with.
+        QVariantMap params;
+        for (int i = 0; i < ds->ParamCount(); ++i)
+            params.insert(ds->Param(i).Name(), ds->Param(i).Value);
+        try {
+            const bench::RawFetchResult raw =
+                bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), sql, 3, params);
+            f.raw = raw.ms;
+            f.rawRows = raw.rows;
+        } catch (const std::exception &) {
+            f.raw = -1;
         }
     }
     return f;
@@ -181,24 +187,46 @@ int main(int argc, char **argv)
     for (QAction *a : commands) {
         if (!a->isEnabled() || a->text().isEmpty())
             continue;
+        // "Нова фактура" and the like open their list and a new record's
+        // editor: the list is measured by its own command.
+        if (a->text().startsWith(QStringLiteral("Нов"))) {
+            std::printf("(a new record) %s\n", a->text().toLocal8Bit().constData());
+            continue;
+        }
         const QWidgetList before = QApplication::topLevelWidgets();
         bool measured = false;
         double started = clock.ms();
-        // A modal window: measured and closed from inside its own loop.
-        QTimer::singleShot(0, [&] {
+        // A modal window: measured and closed from inside its own loop; the
+        // check repeats, for a command may open its modal window after events
+        // of its own (a list that opens a new record's editor).
+        // Each check schedules the next one first: a window closed here may
+        // ask a question in a loop of its own, which the next check answers.
+        bool commandDone = false;
+        std::function<void()> check = [&] {
+            if (commandDone)
+                return;
+            QTimer::singleShot(20, check);
             QWidget *w = QApplication::activeModalWidget();
             if (!w || w == form.get())
                 return;
-            if (TfrmBaseGridForm *list = listIn(w)) {
+            if (TfrmBaseGridForm *list = listIn(w); list && !measured) {
                 figures.push_back(measure(w, list, clock, started, *dm));
                 measured = true;
             }
+            // A question (save the new record?) is answered "Не".
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                if (b->text().remove(u'&') == QStringLiteral("Не")) {
+                    b->click();
+                    return;
+                }
             if (auto *d = qobject_cast<QDialog *>(w))
                 d->reject();
             else
                 w->close();
-        });
+        };
+        QTimer::singleShot(0, check);
         a->trigger();
+        commandDone = true;
         QCoreApplication::processEvents();
         // A modeless window: found among the new top-level windows.
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -219,11 +247,12 @@ int main(int argc, char **argv)
     for (const ListFigures &f : figures) {
         const QByteArray name = f.caption.left(34).toLocal8Bit();
         if (f.raw > 0)
-            std::printf("%-34s %8lld %9.1f %9.1f %9.1f %9.1f %10.1f %6.2fx\n", name.constData(), f.rows, f.open,
-                        f.paint, f.search, f.refresh, f.raw, f.open / f.raw);
+            std::printf("%-34s %8lld %9.1f %9.1f %9.1f %9.1f %10.1f %6.2fx%s\n", name.constData(), f.rows, f.open,
+                        f.paint, f.search, f.refresh, f.raw, f.open / f.raw,
+                        f.rawRows == f.rows ? "" : "  (raw fetch: other row count)");
         else
             std::printf("%-34s %8lld %9.1f %9.1f %9.1f %9.1f %10s %7s\n", name.constData(), f.rows, f.open, f.paint,
-                        f.search, f.refresh, "(params)", "-");
+                        f.search, f.refresh, "(failed)", "-");
     }
     std::printf("%-52s %10ld MB\n", "memory (largest resident size)", maxRssMb());
     form.reset();

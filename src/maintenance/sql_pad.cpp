@@ -5,7 +5,9 @@
 #include "db/statement.h"
 #include "framework/data/basedm.h"
 #include "framework/forms/cyrmessagedlg.h"
+#include "framework/forms/searchact.h"
 #include "framework/lists/data_grid.h"
+#include "framework/lists/list_form.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -219,7 +221,21 @@ TfrmMaintenance::TfrmMaintenance(TBaseDM &dm, QWidget *owner) : TfrmBaseForm(own
     aClose->setObjectName(QStringLiteral("aClose"));
     aClose->setToolTip(QStringLiteral("Close Table"));
     aClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    aFind = new QAction(QStringLiteral("Find"), this);
+    aFind->setObjectName(QStringLiteral("aFind"));
+    aFind->setToolTip(QStringLiteral("Търсене"));
+    aFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    aFind->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    aFindNext = new QAction(QStringLiteral("Find Next"), this);
+    aFindNext->setObjectName(QStringLiteral("aFindNext"));
+    aFindNext->setToolTip(QStringLiteral("Търси следващ"));
+    aFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+    aFindNext->setIcon(QIcon::fromTheme(QStringLiteral("go-down-search"), style()->standardIcon(QStyle::SP_ArrowDown)));
     addAction(aExecute);
+    addAction(aFind);
+    addAction(aFindNext);
+    connect(aFind, &QAction::triggered, this, [this] { aFindExecute(); });
+    connect(aFindNext, &QAction::triggered, this, [this] { aFindNextExecute(); });
     connect(aExecute, &QAction::triggered, this, [this] { aExecuteExecute(); });
     connect(aOpen, &QAction::triggered, this, [this] { aOpenExecute(); });
     connect(aClose, &QAction::triggered, this, [this] { aCloseExecute(); });
@@ -246,6 +262,12 @@ TfrmMaintenance::TfrmMaintenance(TBaseDM &dm, QWidget *owner) : TfrmBaseForm(own
     SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
     SpeedButton4->setDefaultAction(aClose);
     DBNavigator1 = new TDBNavigator(lower);
+    auto *btnFind = new QToolButton(lower);
+    btnFind->setObjectName(QStringLiteral("btnFind"));
+    btnFind->setDefaultAction(aFind);
+    auto *btnFindNext = new QToolButton(lower);
+    btnFindNext->setObjectName(QStringLiteral("btnFindNext"));
+    btnFindNext->setDefaultAction(aFindNext);
     bar->addWidget(SpeedButton1);
     bar->addSpacing(12);
     bar->addWidget(cbTable);
@@ -253,9 +275,19 @@ TfrmMaintenance::TfrmMaintenance(TBaseDM &dm, QWidget *owner) : TfrmBaseForm(own
     bar->addWidget(SpeedButton4);
     bar->addSpacing(12);
     bar->addWidget(DBNavigator1, 1);
+    bar->addWidget(btnFind);
+    bar->addWidget(btnFindNext);
     lowerLayout->addLayout(bar);
     DBGridEh1 = new TDataGrid(lower);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->IncSearch = true;
+    // Every column sorts the rows here on a click on its title.
+    connect(DBGridEh1->Model(), &TDataSetModel::columnsReset, this, [this] {
+        for (int i = 0; i < DBGridEh1->ColumnCount(); ++i)
+            DBGridEh1->Column(i).TitleButton = true;
+        DBGridEh1->ColumnsChanged();
+    });
+    connect(DBGridEh1, &TDataGrid::incSearchChanged, this, [this] { UpdateStatus(); });
     lowerLayout->addWidget(DBGridEh1, 1);
     lStatus = new QLabel(lower);
     lStatus->setObjectName(QStringLiteral("lStatus"));
@@ -310,7 +342,10 @@ void TfrmMaintenance::UpdateActions()
 {
     aExecute->setEnabled(SynEdit1->document()->blockCount() > 0 && !SynEdit1->toPlainText().isEmpty());
     aOpen->setEnabled(!Table1.Active() && cbTable->currentIndex() >= 0);
+    const bool rows = DataSource1 && DataSource1->Active() && !DataSource1->IsEmpty();
     aClose->setEnabled(DataSource1 && DataSource1->Active());
+    aFind->setEnabled(rows);
+    aFindNext->setEnabled(rows && !SearchText.isEmpty() && !SearchFields.isEmpty());
 }
 
 void TfrmMaintenance::UpdateStatus()
@@ -319,7 +354,10 @@ void TfrmMaintenance::UpdateStatus()
         lStatus->clear();
         return;
     }
-    lStatus->setText(sqlpad::StatusText(DataSource1->RecNo(), DataSource1->RecordCount()));
+    QString text = sqlpad::StatusText(DataSource1->RecNo(), DataSource1->RecordCount());
+    if (!DBGridEh1->IncSearchText().isEmpty())
+        text += QStringLiteral("   Търсене: ") + DBGridEh1->IncSearchText();
+    lStatus->setText(text);
 }
 
 void TfrmMaintenance::CloseShown()
@@ -409,4 +447,59 @@ void TfrmMaintenance::aCloseExecute()
 {
     Try([&] { CloseShown(); });
     UpdateStatus();
+}
+
+bool TfrmMaintenance::ExecSearchDialog(TfrmSearchAct *dialog)
+{
+    return dialog->exec() == mrOk;
+}
+
+bool TfrmMaintenance::aFindExecute()
+{
+    if (!DataSource1 || !DataSource1->Active())
+        return false;
+    TfrmSearchAct dlg(this);
+    dlg.SetCriteria(SearchHistory);
+    for (int i = 0; i < DataSource1->FieldCount(); ++i) {
+        TField &f = DataSource1->Fields(i);
+        if (f.Visible)
+            dlg.AddField(f.DisplayName(), f.FieldName(),
+                         SearchFields.isEmpty() || SearchFields.contains(f.FieldName(), Qt::CaseInsensitive));
+    }
+    if (!ExecSearchDialog(&dlg))
+        return false;
+    SearchText = dlg.CriteriaText();
+    SearchFields = dlg.CheckedFields();
+    if (!SearchText.isEmpty())
+        SearchHistory = UpdateSearchHistory(SearchHistory, SearchText);
+    return Find(0, false);
+}
+
+bool TfrmMaintenance::aFindNextExecute()
+{
+    if (!DataSource1 || !DataSource1->Active())
+        return false;
+    return Find(DBGridEh1->Model()->ViewRow(DataSource1->CurrentRow()) + 1, true);
+}
+
+bool TfrmMaintenance::Find(int fromViewRow, bool next)
+{
+    int found = -1;
+    bool failed = true;
+    Try([&] {
+        DataSource1->CheckBrowseMode();
+        found = DBGridEh1->FindDataSetRow(SearchFields, SearchText, fromViewRow);
+        if (found >= 0 && found != DataSource1->CurrentRow())
+            DataSource1->SetRecNo(found + 1);
+        failed = false;
+    });
+    if (failed)
+        return false;
+    if (found >= 0)
+        DBGridEh1->SyncToDataSet();
+    else
+        ShowNotice(0, next ? QStringLiteral("Друг такъв запис не е намерен!")
+                                      : QStringLiteral("Такъв запис не е намерен!"));
+    UpdateStatus();
+    return found >= 0;
 }

@@ -18,6 +18,7 @@ class QLabel;
 class QToolButton;
 class TBaseDM;
 class TDataGrid;
+class TfrmSearchAct;
 
 // SQL colouring: key words, texts, numbers, comments.
 class TSqlHighlighter : public QSyntaxHighlighter
@@ -74,7 +75,7 @@ public:
     TDBNavigator *DBNavigator1 = nullptr;
     TDataGrid *DBGridEh1 = nullptr;
     QLabel *lStatus = nullptr;
-    QAction *aExecute = nullptr, *aOpen = nullptr, *aClose = nullptr;
+    QAction *aExecute = nullptr, *aOpen = nullptr, *aClose = nullptr, *aFind = nullptr, *aFindNext = nullptr;
 
     TDataSet Table1;
     TDataSet Query1;
@@ -84,12 +85,24 @@ public:
     void aExecuteExecute();
     void aOpenExecute();
     void aCloseExecute();
+    // The find dialog over the shown columns, then the first row holding the
+    // text; find next goes on from the row after the current one. Answers
+    // whether a row was found.
+    bool aFindExecute();
+    bool aFindNextExecute();
+    QString SearchText;
+    QStringList SearchFields, SearchHistory;
     // Fills cbTable with the user tables.
     void FillTables();
     void UpdateActions();
     void UpdateStatus();
 
+protected:
+    // The find dialog, replaceable (tests answer it): true on OK.
+    virtual bool ExecSearchDialog(TfrmSearchAct *dialog);
+
 private:
+    bool Find(int fromViewRow, bool next);
     void Show(TDataSet *dataSet, bool readOnly);
     void CloseShown();
     void Try(const std::function<void()> &work);

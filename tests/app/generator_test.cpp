@@ -168,7 +168,8 @@ TEST_F(GeneratedDatabase, KeepsTheRulesOfTheScreens)
                                   "REPORT_CLAUSES", "HOLIDAYS", "CONTACTINFO", "KARVONEL_CONTACTINFO",
                                   "CLIENT_CONTACTORS", "BANK_ACCOUNTS", "KARVONEL_ACCOUNTS", "KARVONEL_TRUCKS",
                                   "ACTIVITIES", "RFQ_CONFIRM", "RFQ_EXPENSES", "RFQ_PAYMENTS", "INVOICE_DETAILS",
-                                  "INVOICE_PAYMENTS", "CRGINV_DETAILS", "TRANSPORT_TRUCKS"})
+                                  "INVOICE_PAYMENTS", "CRGINV_DETAILS", "TRANSPORT_TRUCKS", "RFQ_ADDRESSES",
+                                  "LOAD_CHARGES", "MRU_ITEMS"})
             EXPECT_GT(count(QStringLiteral("select count(*) from ") + QLatin1String(table)), 0) << table;
         // Statuses as a company's: most closed, the newest open, some cancelled.
         EXPECT_GT(count("select count(*) from RFQ where STATUS = 2"), 0);
@@ -263,6 +264,54 @@ TEST_F(GeneratedDatabase, KeepsTheRulesOfTheScreens)
             }
         EXPECT_EQ(count("select count(*) from CLIENTS where NAME is null or NAME = ''"), 0);
         EXPECT_EQ(count("select count(*) from CITIES where NAME = '' or POST_CODE is null"), 0);
+    }
+    {
+        SCOPED_TRACE("the older request tables, recent texts and users");
+        EXPECT_EQ(count("select count(*) from RFQ_TRUCKS t join RFQ r on r.ID = t.RFQ_ID "
+                        "join TRUCK_TYPES y on y.ID = t.TRUCK_TYPE and y.PRIMARY_L = t.PRIMARY_L"),
+                  want.requests);
+        EXPECT_EQ(count("select count(*) from RFQ_LOADS l join RFQ r on r.ID = l.RFQ_ID "
+                        "where r.STATUS = 0 and l.RFQ_ADDRESS_ID <> 0"),
+                  0);
+        // A loader is a client of a load of its request, with that load's confirmed freight.
+        EXPECT_EQ(count("select count(*) from RFQ_ADDRESSES a where not exists (select 1 from RFQ_LOADS l "
+                        "join RFQ_CONFIRM c on c.ID = l.RFQ_ADDRESS_ID where l.RFQ_ID = a.RFQ_ID "
+                        "and c.CLIENT_ID = a.OWNER_CLIENT_ID and c.PRICE = a.BGN_PRICE "
+                        "and coalesce(c.KV_CURRENCY_PAY_PRICE, 0) = coalesce(a.CURRENCY_CHARGE_PRICE, 0))"),
+                  0);
+        for (const char *table : {"INVOICES", "INT_INVOICE"}) {
+            const QString t = QLatin1String(table);
+            EXPECT_GT(count("select count(*) from " + t + " where RFQ_ADDRESS_ID > 0"), 0) << table;
+            EXPECT_EQ(count("select count(*) from " + t + " i join RFQ_ADDRESSES a on a.ID = i.RFQ_ADDRESS_ID "
+                            "where a.RFQ_ID <> i.RFQ_ID"),
+                      0) << table;
+        }
+        // An expense line for a load pays that load's charges; a load is on one line at most.
+        EXPECT_GT(count("select count(*) from CRGINV_DETAILS where RFQ_LOAD_ID is not null"), 0);
+        EXPECT_EQ(count("select count(*) from CRGINV_DETAILS d where d.RFQ_LOAD_ID is not null and "
+                        "cast(d.CHARGE_PRICE * 100 as bigint) <> (select cast(sum(coalesce(FK, 0) + coalesce(MO, 0) + "
+                        "coalesce(TPO, 0) + coalesce(VT, 0) + coalesce(STORAGE, 0) + coalesce(OTHER, 0)) * 100 as bigint) "
+                        "from LOAD_CHARGES c where c.RFQ_LOAD_ID = d.RFQ_LOAD_ID)"),
+                  0);
+        EXPECT_EQ(count("select count(*) from (select RFQ_LOAD_ID from CRGINV_DETAILS where RFQ_LOAD_ID is not null "
+                        "group by RFQ_LOAD_ID having count(*) > 1)"),
+                  0);
+        // The invoice editor's lists: place, company, address, person; each text once, within its maximum.
+        for (int list : {1, 2, 3, 4})
+            EXPECT_GT(count(QStringLiteral("select count(*) from MRU_ITEMS where MRU_ID = %1").arg(list)), 0) << list;
+        EXPECT_EQ(count("select count(*) from (select MRU_ID, MRU_VAL from MRU_ITEMS group by MRU_ID, MRU_VAL "
+                        "having count(*) > 1)"),
+                  0);
+        EXPECT_EQ(count("select count(*) from MRU_ITEMS where MRU_ID = 2 and MRU_VAL in (select COMPANY from INVOICES)"),
+                  count("select count(*) from MRU_ITEMS where MRU_ID = 2"));
+        // Users beside the administrator, each allowed to log in; requests made by the dispatchers.
+        EXPECT_EQ(count("select count(*) from USERS where USER_TYPE = 2 and exists (select 1 from USER_RIGHTS r "
+                        "where r.USER_ID = USERS.ID and r.ITEM_ID = 1 and r.IS_ALLOWED = 1)"),
+                  4);
+        EXPECT_EQ(count("select count(*) from USERS where ID = 1 and LOGIN = 'admin'"), 1);
+        EXPECT_EQ(count("select count(*) from RFQ r where not exists (select 1 from USER_RIGHTS u "
+                        "where u.USER_ID = r.RFQ_CREATOR_ID and u.ITEM_ID = 19)"),
+                  0);
     }
     {
         SCOPED_TRACE("counters above every key");

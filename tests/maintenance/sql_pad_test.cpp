@@ -2,6 +2,9 @@
 // through its key, the status line, and the window from the main window.
 
 #include "framework/data/basedm.h"
+#include "framework/forms/searchact.h"
+#include "framework/lists/data_grid.h"
+#include "framework/lists/grid_header.h"
 #include "framework/forms/messagerecorder.h"
 #include "maintenance/sql_pad.h"
 #include "maintenance/sql_pad_rules.h"
@@ -9,12 +12,37 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
+#include <QTreeWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The pad with its find dialog answered: the text and the fields to look in.
+class TAnsweredPad : public TfrmMaintenance
+{
+public:
+    using TfrmMaintenance::TfrmMaintenance;
+    QString Text;
+    QStringList Fields;
+    int Asked = 0;
+
+protected:
+    bool ExecSearchDialog(TfrmSearchAct *dialog) override
+    {
+        ++Asked;
+        dialog->cbCriteria->setCurrentText(Text);
+        dialog->CheckAll(false);
+        for (int i = 0; i < dialog->FieldCount(); ++i)
+            if (Fields.contains(dialog->lvFields->topLevelItem(i)->text(1)))
+                dialog->SetFieldChecked(i, true);
+        return true;
+    }
+};
 
 class SqlPad : public ::testing::Test
 {
@@ -24,7 +52,7 @@ protected:
         dm.ConnectPauseMs = 0;
         dm.IBDatabase.Params = tdb.params();
         ASSERT_TRUE(dm.Connect());
-        pad = new TfrmMaintenance(dm);
+        pad = answered = new TAnsweredPad(dm);
     }
     void TearDown() override { delete pad.data(); }
 
@@ -33,6 +61,7 @@ protected:
     TBaseDM dm;
     TMessageRecorder messages;
     QPointer<TfrmMaintenance> pad;
+    TAnsweredPad *answered = nullptr;
 };
 
 TEST(SqlPadRules, SelectTestStatusAndTableStatements)
@@ -110,6 +139,98 @@ TEST_F(SqlPad, UserTablesOnlyAndAnOpenedTableIsEditedThroughItsKey)
     pad->aClose->trigger();
     EXPECT_FALSE(pad->Table1.Active());
     EXPECT_TRUE(pad->aOpen->isEnabled());
+}
+
+// The rows of a query: four towns, in an order that is neither by name nor by
+// number.
+static const char *kTowns =
+    "select cast('Варна' as varchar(20)) as NAME, 2 as N from RDB$DATABASE union all "
+    "select 'Бургас', 1 from RDB$DATABASE union all "
+    "select 'Берлин', 3 from RDB$DATABASE union all "
+    "select 'Бяла', 4 from RDB$DATABASE";
+
+TEST_F(SqlPad, QueryGridSortsOnTitlesAndSearchesAsTyped)
+{
+    pad->show();
+    pad->SynEdit1->setPlainText(QString::fromUtf8(kTowns));
+    pad->aExecute->trigger();
+    ASSERT_TRUE(pad->Query1.Active());
+    TDataGrid *grid = pad->DBGridEh1;
+    const auto shown = [grid] {
+        QStringList names;
+        for (int v = 0; v < grid->Model()->RowCount(); ++v)
+            names << grid->Model()->CellText(v, 0);
+        return names.join(u',');
+    };
+    const auto current = [this] { return pad->Query1.FieldByName(QStringLiteral("NAME")).AsString(); };
+
+    // A title click sorts in memory, a second one the other way.
+    emit grid->Header()->sectionClicked(1);
+    EXPECT_EQ(shown(), QStringLiteral("Бургас,Варна,Берлин,Бяла"));
+    emit grid->Header()->sectionClicked(1);
+    EXPECT_EQ(shown(), QStringLiteral("Бяла,Берлин,Варна,Бургас"));
+    emit grid->Header()->sectionClicked(0);
+    EXPECT_EQ(shown(), QStringLiteral("Берлин,Бургас,Бяла,Варна"));
+
+    // Typed letters look in the current column from the current row on.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->Model()->index(3, 0));   // Варна
+    const struct {
+        QString keys;       // letters typed, or a named key
+        QString name;       // the current row afterwards
+        QString searched;   // the search text afterwards
+    } steps[] = {
+        {QStringLiteral("б"), QStringLiteral("Варна"), QString()},   // nothing below: beep, no search
+        {QStringLiteral("в"), QStringLiteral("Варна"), QStringLiteral("в")},
+        {QStringLiteral("<esc>"), QStringLiteral("Варна"), QString()},
+        {QStringLiteral("<home>"), QStringLiteral("Берлин"), QString()},
+        {QStringLiteral("бУ"), QStringLiteral("Бургас"), QStringLiteral("бУ")},
+        {QStringLiteral("x"), QStringLiteral("Бургас"), QStringLiteral("бУ")},
+        {QStringLiteral("<bs>"), QStringLiteral("Бургас"), QStringLiteral("б")},
+        {QStringLiteral("<next>"), QStringLiteral("Бяла"), QStringLiteral("б")},
+        {QStringLiteral("<next>"), QStringLiteral("Бяла"), QStringLiteral("б")},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.keys.toStdString());
+        if (step.keys == QLatin1String("<esc>"))
+            QTest::keyClick(grid, Qt::Key_Escape);
+        else if (step.keys == QLatin1String("<home>"))
+            QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        else if (step.keys == QLatin1String("<bs>"))
+            QTest::keyClick(grid, Qt::Key_Backspace);
+        else if (step.keys == QLatin1String("<next>"))
+            QTest::keyClick(grid, Qt::Key_Return, Qt::ControlModifier);
+        else
+            for (const QChar ch : step.keys) {
+                // typed text outside Latin letters, as a keyboard layout sends it
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(grid, &press);
+            }
+        EXPECT_EQ(current(), step.name);
+        EXPECT_EQ(grid->IncSearchText(), step.searched);
+        EXPECT_EQ(pad->lStatus->text().contains(QStringLiteral("Търсене: ") + step.searched), !step.searched.isEmpty());
+    }
+
+    // The find dialog looks in the chosen fields of the sorted rows; find
+    // next goes on below the current row.
+    answered->Text = QStringLiteral("р");
+    answered->Fields = {QStringLiteral("NAME")};
+    ASSERT_TRUE(pad->aFind->isEnabled());
+    EXPECT_TRUE(pad->aFindExecute());
+    EXPECT_EQ(current(), QStringLiteral("Берлин"));
+    EXPECT_TRUE(pad->aFindNext->isEnabled());
+    EXPECT_TRUE(pad->aFindNextExecute());
+    EXPECT_EQ(current(), QStringLiteral("Бургас"));
+    EXPECT_TRUE(pad->aFindNextExecute());
+    EXPECT_EQ(current(), QStringLiteral("Варна"));
+    EXPECT_FALSE(pad->aFindNextExecute());
+    EXPECT_EQ(current(), QStringLiteral("Варна"));
+    answered->Fields = {QStringLiteral("N")};
+    answered->Text = QStringLiteral("4");
+    EXPECT_TRUE(pad->aFindExecute());
+    EXPECT_EQ(current(), QStringLiteral("Бяла"));
+    EXPECT_EQ(grid->Model()->ViewRow(pad->Query1.CurrentRow()), grid->currentIndex().row());
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(u'|').toStdString();
 }
 
 TEST_F(SqlPad, EnterKeepsTheIndentationAndTabsAreSpaces)

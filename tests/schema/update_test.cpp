@@ -178,11 +178,18 @@ TEST(SchemaUpdates, At30079NothingRunsAndEveryTableIsGranted)
     EXPECT_FALSE(HasProcedure(att, "GET_DEAL_INVOICE_INFO"));
 
     {
+        // Every grant in one transaction: the start commits once for them.
+        const auto lastTransaction = [&att] {
+            return Value(att, QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE")).toLongLong();
+        };
+        const qint64 before = lastTransaction();
         db::Transaction tr(att);
         QString error;
         ASSERT_TRUE(schema::GrantTableRights(att, tr, QStringLiteral("SYSDBA"), &error)) << error.toStdString();
+        EXPECT_TRUE(tr.isActive());
         if (tr.isActive())
             tr.commit();
+        EXPECT_LE(lastTransaction() - before, 4);
     }
     ASSERT_EQ(schema::GrantedTables().size(), 41);
     for (const QString& table : schema::GrantedTables()) {

@@ -5,6 +5,7 @@
 #include "masterdata/shared_ops.h"
 #include "app/tdm_counters.h"
 #include "db/attachment.h"
+#include "db/client.h"
 #include "db/db_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
@@ -18,6 +19,8 @@
 #include <QMap>
 #include <QSet>
 #include <QTemporaryFile>
+
+#include <firebird/Interface.h>
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +69,36 @@ private:
 };
 
 QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// Sweeps the database (an attachment that asks for it): the older versions
+// of the rows the generator updated go now, with forced writes still off,
+// and not at the program's first start, where every page they hold would be
+// written again one synchronous write at a time.
+void Sweep(const QString &path)
+{
+    Firebird::IStatus *raw = db::master()->getStatus();
+    Firebird::CheckStatusWrapper st(raw);
+    const auto failed = [&st] { return (st.getState() & Firebird::IStatus::STATE_ERRORS) != 0; };
+    Firebird::IXpbBuilder *dpb = db::util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    Firebird::IAttachment *att = nullptr;
+    if (!failed()) {
+        dpb->insertTag(&st, isc_dpb_version1);
+        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+        dpb->insertInt(&st, isc_dpb_sweep, isc_dpb_records);
+    }
+    const QByteArray file = path.toUtf8();
+    if (!failed())
+        att = db::provider()->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    if (att && !failed())
+        att->detach(&st);
+    const bool bad = failed();
+    const db::DbError error = bad ? db::DbError::fromStatus(&st) : db::DbError(QString());
+    if (dpb)
+        dpb->dispose();
+    raw->dispose();
+    if (bad)
+        throw error;
+}
 
 // An insert statement prepared once and run for every row.
 class Inserter
@@ -169,6 +202,7 @@ public:
         auto &tr = dm.IBTransaction.Handle();
         say(QStringLiteral("reference data"));
         referenceData(att, tr);
+        users(att, tr);
         dm.IBTransaction.CommitRetaining();
         say(QStringLiteral("clients and carriers"));
         partners(att, tr);
@@ -190,6 +224,7 @@ public:
         say(QStringLiteral("closure, invoices and payments"));
         closure(att, tr);
         invoices(att, tr);
+        recentTexts(att, tr);
         dm.IBTransaction.CommitRetaining();
         say(QStringLiteral("offers"));
         offers(att, tr);
@@ -216,6 +251,65 @@ private:
     int nextKey[256] = {};
 
     int key(int counter) { return ++nextKey[counter]; }
+    std::vector<int> dispatchers;          // users who make requests
+    QMap<int, int> loaderOfLoad;           // load -> its loader row (RFQ_ADDRESSES)
+    struct IssuedTexts { QString place, company, address, mol; };
+    std::vector<IssuedTexts> issued;       // in the order the invoices were saved
+
+    // --- Users: dispatchers and an accountant beside the administrator ------
+    void users(db::Attachment &att, db::Transaction &tr)
+    {
+        Inserter us(att, tr, "USERS", {"ID", "LOGIN", "NAME", "NAME_ENG", "PASS", "USER_TYPE"});
+        Inserter ur(att, tr, "USER_RIGHTS", {"USER_ID", "ITEM_ID", "IS_ALLOWED"});
+        struct U { const char *login, *name, *nameEng; bool accountant; };
+        static const U list[] = {
+            {"ivanov", "Иван Иванов", "Ivan Ivanov", false},
+            {"petrova", "Мария Петрова", "Maria Petrova", false},
+            {"georgiev", "Георги Георгиев", "Georgi Georgiev", false},
+            {"koleva", "Елена Колева", "Elena Koleva", true},
+        };
+        // Dispatchers: the code lists, partners, offers and orders;
+        // the accountant: partners, invoices and the unpaid reports.
+        static const int dispatcherRights[] = {1, 9, 10, 11, 12, 13, 14, 35, 36, 15, 16, 17, 18, 19};
+        static const int accountantRights[] = {1, 15, 16, 20, 21, 22, 23, 27, 28, 29, 30};
+        nextKey[17] = std::max(nextKey[17], Admin);  // the delivered administrator keeps 1
+        for (const U &u : list) {
+            const int id = key(17);
+            // The password in the clear form, replaced by its hash at the first log-in.
+            us.row({id, S(u.login), S(u.name), S(u.nameEng), S(u.login), 2});
+            if (u.accountant)
+                for (int item : accountantRights)
+                    ur.row({id, item, 1});
+            else {
+                for (int item : dispatcherRights)
+                    ur.row({id, item, 1});
+                dispatchers.push_back(id);
+            }
+        }
+    }
+
+    // --- Recently used texts of the invoice editor ---------------------------
+    void recentTexts(db::Attachment &att, db::Transaction &tr)
+    {
+        db::Statement remember(att, tr, QStringLiteral("execute procedure UPDATE_MRU_ITEMS(:MRU_ID, :MRU_VAL, :MAX_VALS)"));
+        const auto record = [&](int list, const QString &text, int maximum) {
+            if (text.isEmpty())
+                return;
+            remember.setParam("MRU_ID", list);
+            remember.setParam("MRU_VAL", text);
+            remember.setParam("MAX_VALS", maximum);
+            remember.execute();
+        };
+        // Only the newest texts can be left in a list: older ones are pushed out.
+        const size_t keep = 600;
+        for (size_t i = issued.size() > keep ? issued.size() - keep : 0; i < issued.size(); ++i) {
+            const IssuedTexts &t = issued[i];
+            record(1, t.place, 300);
+            record(2, t.company, 500);
+            record(3, t.address, 500);
+            record(4, t.mol, 500);
+        }
+    }
 
     // --- Reference data -------------------------------------------------
     void referenceData(db::Attachment &att, db::Transaction &tr)
@@ -522,6 +616,16 @@ private:
                      "LOAD_CITY", "LOAD_CODE", "LOAD_ADDRESS", "LOAD_DATE_FROM", "LOAD_DATE_TO", "UNLOAD_COUNTRY",
                      "UNLOAD_CITY", "UNLOAD_CODE", "UNLOAD_ADDRESS", "DEADLINE", "LOAD_DOUANE_ID",
                      "UNLOAD_DOUANE_ID", "LOAD_CREATOR_ID", "INVOICED", "INVOICED_BY"});
+        Inserter rt(att, tr, "RFQ_TRUCKS",
+                    {"ID", "RFQ_ID", "TRUCK_TYPE", "TRUCK_COUNT", "TRUCK_STATE", "PRIMARY_L", "PRIMARY_W",
+                     "PRIMARY_H", "PRIMARY_VOL", "STANDARD", "CEMT"});
+        Inserter ra(att, tr, "RFQ_ADDRESSES",
+                    {"ID", "RFQ_ID", "OWNER_CLIENT_ID", "RECEIVER_CLIENT_ID", "CLIENT_CONTACTOR_ID", "CONF_SENDER_ID",
+                     "CL_SEND_CONFIRM", "LOAD_COUNTRY", "LOAD_CITY", "LOAD_CODE", "LOAD_ADDRESS", "LOAD_DATE_FROM",
+                     "LOAD_DATE_TO", "LOAD_DESCRIPTION", "LOAD_WEIGHT", "LOAD_DOUANE_ID", "UNLOAD_COUNTRY",
+                     "UNLOAD_CITY", "UNLOAD_CODE", "UNLOAD_ADDRESS", "UNLOAD_DOUANE_ID", "BGN_PRICE", "CURRENCY_TYPE",
+                     "CURRENCY_VALUE", "CURRENCY_CHARGE_PRICE", "NO_VAT", "TERM_DAYS", "TERM_DAYS_TYPE",
+                     "INVOICE_SENDDATE", "INVOICE_TERMDATE"});
         Inserter ex(att, tr, "RFQ_EXPENSES",
                     {"ID", "RFQ_LOADS_ID", "IO_TYPE", "EXPENSE_TYPE", "INFO", "AMT", "CURRENCY", "AMT_BG", "VAT",
                      "AMT_TOTAL", "HAS_VAT", "INCLUDE_IN_PRICE", "TRANSIT"});
@@ -596,13 +700,22 @@ private:
                     kvp.vatNo, firstClient.id, firstClient.id, price, rnd.chance(0.7) ? 1 : 2,
                     rnd.pick(std::vector<int>{15, 30, 45, 60}), kvp.bulgarian ? 1 : 0,
                     kvCur ? QVariant(kvCur) : QVariant(), kvCur ? QVariant(RateEUR) : QVariant(),
-                    kvCur ? QVariant(kvPay) : QVariant(), Admin, truckType, truck, trailer, personName(),
+                    kvCur ? QVariant(kvPay) : QVariant(), dispatchers.empty() ? Admin : rnd.pick(dispatchers),
+                    truckType, truck, trailer, personName(),
                     QStringLiteral("+359 89%1").arg(rnd.digits(7)), cityCountry.value(fromCity), cityName.value(fromCity),
                     countryCode.value(cityCountry.value(fromCity)), r.date.addDays(1), 20.0, S(rnd.pick(cargo)),
                     cityCountry.value(toCity), cityName.value(toCity), countryCode.value(cityCountry.value(toCity)),
                     deadline, r.status == 2 ? 1 : 0, r.status == 2 ? Admin : 0});
+            {
+                // The truck the request wants: its type with the type's dimensions.
+                const TruckTypeRow &tt = TruckTypes()[size_t(truckType - 1)];
+                rt.row({key(16), r.id, truckType, 1, r.status == 0 ? 1 : 0, tt.l, tt.w, tt.h,
+                        roundx2(tt.l * tt.w * tt.h), 1, 0});
+            }
             for (int li = 1; li <= loadsN; ++li) {
-                Load l;
+                Load l{};  // an open deal has no confirmation (0)
+                double loaderLeva = 0, loaderPay = 0, loaderRate = 0;
+                int loaderCur = 0, loaderTerm = 30;
                 l.id = key(31);
                 const Partner &c = li == 1 ? firstClient : clients[size_t(rnd.below(int(clients.size())))];
                 l.client = c.id;
@@ -630,13 +743,15 @@ private:
                         cprice = roundx2(pay * rate);
                     }
                     const double rate = cur == CurrencyEUR ? RateEUR : RateUSD;
+                    loaderLeva = cprice; loaderPay = pay; loaderCur = cur; loaderRate = cur ? rate : 0;
+                    loaderTerm = rnd.pick(std::vector<int>{15, 30, 45});
                     QString digitsOnly = KeepChars(dealNo, QStringLiteral("0123456789"));
                     const int cno = docType == 0 ? rfqNo : digitsOnly.toInt();
                     ++confNo;
                     cf.row({l.confirm, c.id, c.contactor, c.address, c.phone.left(25), c.email.left(25), c.vatNo, cno,
                             QStringLiteral("П-%1").arg(cno), r.date, rfqNo, r.date, docType, 0, QVariant(),
                             QVariant(), QVariant(), QVariant(), r.status, 0, cprice, rnd.chance(0.7) ? 1 : 2,
-                            rnd.pick(std::vector<int>{15, 30, 45}), c.bulgarian ? 1 : 0,
+                            loaderTerm, c.bulgarian ? 1 : 0,
                             cur ? QVariant(cur) : QVariant(), cur ? QVariant(rate) : QVariant(),
                             cur ? QVariant(pay) : QVariant(), Admin, dealNo, r.date, cityCountry.value(lFrom),
                             countryCode.value(cityCountry.value(lFrom)), cityCountry.value(lTo),
@@ -653,6 +768,21 @@ private:
                         r.date.addDays(2), cityCountry.value(lTo), lTo, countryCode.value(cityCountry.value(lTo)),
                         S("Централен склад"), deadline, douane(lFrom), douane(lTo), Admin, l.status == 2 ? 1 : 0,
                         l.status == 2 ? Admin : 0});
+                if (l.confirm && !underContract) {
+                    // The loader of the request that the invoice screens read: the
+                    // client, the places and the client's freight.
+                    const int id = key(28);
+                    const Partner &owner = c;
+                    ra.row({id, r.id, owner.id, owner.id, owner.contactor, Admin, 1, cityCountry.value(lFrom),
+                            cityName.value(lFrom), countryCode.value(cityCountry.value(lFrom)), S("Складова база"),
+                            r.date.addDays(1), r.date.addDays(2), what, weight, douane(lFrom), cityCountry.value(lTo),
+                            cityName.value(lTo), countryCode.value(cityCountry.value(lTo)), S("Централен склад"),
+                            douane(lTo), loaderLeva, loaderCur ? QVariant(loaderCur) : QVariant(),
+                            loaderCur ? QVariant(loaderRate) : QVariant(), loaderCur ? QVariant(loaderPay) : QVariant(),
+                            owner.bulgarian ? 0 : 1, loaderTerm, 1, r.date.addDays(3),
+                            r.date.addDays(3 + loaderTerm)});
+                    loaderOfLoad.insert(l.id, id);
+                }
                 // Expenses of the deal: carrier side (1), own (2), client side (3).
                 if (rnd.chance(0.5)) {
                     const int io = rnd.between(1, 3);
@@ -749,12 +879,12 @@ private:
         Inserter inv(att, tr, "INVOICES",
                      {"ID", "NUMBER", "IDATE", "SELL_DATE", "PUBLISHED", "PLACE", "CLIENT_ID", "COMPANY", "ADDRESS",
                       "CITY", "MOL", "BULSTAT", "DANNUM", "INVOICE_CREATOR", "CREATOR_ID", "RFQ_ID", "VAT_INVOICE",
-                      "IS_WAITING", "NOTIFICATION", "WITH_BANKS", "PAYSUM", "NOTES"});
+                      "IS_WAITING", "NOTIFICATION", "WITH_BANKS", "PAYSUM", "NOTES", "RFQ_ADDRESS_ID"});
         Inserter det(att, tr, "INVOICE_DETAILS",
                      {"DETAIL_ID", "INVOICE_ID", "ROWNUM", "DETAIL_TEXT", "DETAIL_MEAS", "DETAIL_QTY", "DETAIL_PRICE"});
         Inserter ipay(att, tr, "INVOICE_PAYMENTS", {"ID", "INVOICE_ID", "PAY_DATE", "PRICE"});
         Inserter intInv(att, tr, "INT_INVOICE",
-                        {"ID", "INUMBER", "IDATE", "CUSTOMER_ID", "RFQ_ID", "CURRENCY_TYPE", "CURRENCY_RATE",
+                        {"ID", "INUMBER", "IDATE", "CUSTOMER_ID", "RFQ_ID", "RFQ_ADDRESS_ID", "CURRENCY_TYPE", "CURRENCY_RATE",
                          "CURRENCY_VALUE", "BGN_PRICE", "ACTUAL_PRICE", "TERMS_OF_PMT", "ARRIVAL_DATE", "OUR_REF_NO",
                          "OUR_REF_DATE", "TRUCK_NUM", "LOAD_PLACE", "UNLOAD_PLACE", "NOTES"});
         Inserter intPay(att, tr, "INT_INVOICE_PMTS", {"ID", "INT_INVOICE_ID", "PDATE", "PRICE"});
@@ -765,7 +895,11 @@ private:
         Inserter kvPay(att, tr, "KARVONEL_INVOICE_DETAILS", {"ID", "KARVONEL_INVOICE_ID", "INVOICE_DATE", "PAY_PRICE"});
         Inserter chInv(att, tr, "CHARGE_INVOICES", {"ID", "INVOICE_NO", "INVOICE_DATE", "PAY_DUE", "PRICE"});
         Inserter chDet(att, tr, "CRGINV_DETAILS",
-                       {"ID", "CRGINV_ID", "RFQ_ID", "RFQ_LOAD_ID", "CHARGE_DATE", "CHARGE_PRICE"});
+                       {"ID", "CRGINV_ID", "RFQ_ID", "RFQ_ADDRESS_ID", "RFQ_LOAD_ID", "CHARGE_DATE", "CHARGE_PRICE"});
+        Inserter lc(att, tr, "LOAD_CHARGES",
+                    {"ID", "RFQ_ID", "RFQ_ADDRESS_ID", "RFQ_LOAD_ID", "CHARGE_TYPE", "FK", "MO", "TPO", "VT", "STORAGE",
+                     "OTHER"});
+        QSet<int> chargedLoads;  // a load is on one expense line at most
         Inserter chPay(att, tr, "CRGINV_PMTS", {"ID", "CRGINV_ID", "PDATE", "PRICE"});
 
         QMap<int, const Partner *> clientById, carrierById;
@@ -793,10 +927,12 @@ private:
             for (const auto &l : lines) sum += l.second;
             const MoneyTotals t = ComputeMoneyTotals(sum, vat ? 0.2 : 0.0);
             const bool paid = deal ? deal->paid : d.daysTo(until) > 30;
+            const QString mol = personName();
             inv.row({id, ++number, d, d, d, S("София"), c.id, c.name.left(40), c.address.left(40),
-                     cityName.value(c.city), personName(), c.vatNo.mid(2), c.vatNo, S("Администратор"), Admin,
+                     cityName.value(c.city), mol, c.vatNo.mid(2), c.vatNo, S("Администратор"), Admin,
                      deal ? QVariant(deal->request) : QVariant(), vat ? 1 : 0, 0, 0, 1, paid ? t.total : 0.0,
-                     QVariant()});
+                     QVariant(), deal ? loaderOfLoad.value(deal->load, 0) : QVariant()});
+            issued.push_back({S("София"), c.name.left(40), c.address.left(40), mol});
             int rownum = 0;
             for (const auto &l : lines)
                 det.row({key(23), id, ++rownum, l.first, S("бр."), 1.0, l.second});
@@ -820,7 +956,8 @@ private:
             const double leva = roundx2(value * rate);
             const bool paid = deal ? deal->paid : d.daysTo(until) > 30;
             const int id = key(32);
-            intInv.row({id, i + 1, d, c->id, deal ? QVariant(deal->request) : QVariant(), cur, rate, value, leva,
+            intInv.row({id, i + 1, d, c->id, deal ? QVariant(deal->request) : QVariant(),
+                        deal ? loaderOfLoad.value(deal->load, 0) : QVariant(), cur, rate, value, leva,
                         paid ? leva : 0.0, 30, d.addDays(3), deal ? QVariant(deal->request) : QVariant(), d,
                         plate(), cityName.value(rnd.pick(bgCities)), cityName.value(c->city), QVariant()});
             if (paid)
@@ -859,9 +996,27 @@ private:
             const bool paid = r.date.daysTo(until) > 20;
             chInv.row({id, QStringLiteral("%1").arg(rnd.between(100000, 9999999)), r.date.addDays(2), t.total,
                        paid ? t.total : 0.0});
-            for (double a : amounts)
-                chDet.row({key(19), id, r.id, QVariant(), r.date.addDays(2),
-                           a});
+            for (double a : amounts) {
+                // A line names a load of the deal whose charges it pays: the
+                // line's amount is the sum of that load's charges.
+                const Load *load = nullptr;
+                for (const Load &l : r.loads)
+                    if (!chargedLoads.contains(l.id)) {
+                        load = &l;
+                        break;
+                    }
+                QVariant loadId, loaderId;
+                if (load) {
+                    chargedLoads.insert(load->id);
+                    loadId = load->id;
+                    loaderId = loaderOfLoad.contains(load->id) ? QVariant(loaderOfLoad.value(load->id)) : QVariant();
+                    const qint64 c = MoneyCents(a);
+                    const qint64 customs = c * 40 / 100, storage = c * 25 / 100;
+                    lc.row({key(30), r.id, loaderId, loadId, 1, 0.0, customs / 100.0, 0.0, 0.0, storage / 100.0,
+                            (c - customs - storage) / 100.0});
+                }
+                chDet.row({key(19), id, r.id, loaderId, loadId, r.date.addDays(2), a});
+            }
             if (paid)
                 chPay.row({key(34), id, r.date.addDays(15), t.total});
         }
@@ -995,6 +1150,8 @@ void Generate(const QString &path, const Options &options, const std::function<v
         Generator g(dm, options);
         g.run(say);
         dm.Disconnect();
+        say(QStringLiteral("sweep"));
+        Sweep(path);
         schema::SetForcedWrites(path, true);
     } catch (...) {
         QFile::remove(path);

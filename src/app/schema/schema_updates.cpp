@@ -230,13 +230,26 @@ bool GrantTableRights(db::Attachment& att, db::Transaction& tr, const QString& u
         setError(error, QStringLiteral("Невалидно име на потребител: ") + user);
         return false;
     }
-    for (const QString& table : GrantedTables()) {
-        const QString sql = QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON %1 TO %2;")
-                                .arg(table, user);
-        if (!RunScript(att, tr, sql, error))
-            return false;
+    // Every grant in the one transaction and one commit: with forced writes
+    // each commit waits for the disk, and this runs at every start.
+    try {
+        if (!tr.isActive())
+            tr.start();
+        for (const QString& table : GrantedTables())
+            att.executeImmediate(tr, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON %1 TO %2")
+                                         .arg(table, user));
+        tr.commit();
+        tr.start();
+        return true;
+    } catch (const db::DbError& e) {
+        setError(error, e.message());
+    } catch (const std::exception& e) {
+        setError(error, QString::fromUtf8(e.what()));
     }
-    return true;
+    if (tr.isActive())
+        tr.rollback();
+    tr.start();
+    return false;
 }
 
 int StoredDatabaseVersion(db::Attachment& att, db::Transaction& tr)

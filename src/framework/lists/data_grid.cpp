@@ -537,8 +537,102 @@ void TDataGrid::ShowError(std::exception_ptr Error)
         HandleException(Error);
 }
 
+int TDataGrid::FindDataSetRow(const QStringList &FieldNames, const QString &Text, int FromViewRow) const
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return -1;
+    std::vector<TField *> fields;
+    for (const QString &n : FieldNames)
+        if (TField *f = ds->FindField(n))
+            fields.push_back(f);
+    if (fields.empty())
+        return -1;
+    const QString wanted = Text.toUpper();
+    const int rows = FModel->RowCount();
+    for (int v = std::max(0, FromViewRow); v < rows; ++v) {
+        const int r = FModel->DataSetRow(v);
+        for (TField *f : fields)
+            if (f->DisplayTextAt(r).toUpper().contains(wanted))
+                return r;
+    }
+    return -1;
+}
+
+bool TDataGrid::IncSearchFrom(const QString &Text, int ViewRow)
+{
+    const int column = currentIndex().isValid() ? currentIndex().column() : VisibleColumns().value(0, -1);
+    if (column < 0)
+        return false;
+    const int rows = FModel->RowCount();
+    for (int v = std::max(0, ViewRow); v < rows; ++v)
+        if (FModel->CellText(v, column).startsWith(Text, Qt::CaseInsensitive)) {
+            setCurrentIndex(FModel->index(v, column));
+            return true;
+        }
+    return false;
+}
+
+void TDataGrid::EndIncSearch()
+{
+    if (FIncText.isEmpty())
+        return;
+    FIncText.clear();
+    emit incSearchChanged(FIncText);
+}
+
+bool TDataGrid::IncSearchKey(QKeyEvent *Event)
+{
+    const Qt::KeyboardModifiers mods = Event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const int key = Event->key();
+    switch (key) {
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_AltGr: case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+        return false; // a modifier pressed before the key it changes
+    default:
+        break;
+    }
+    const int row = std::max(0, currentIndex().row());
+    if (!FIncText.isEmpty()) {
+        if (mods == Qt::NoModifier && key == Qt::Key_Backspace) {
+            FIncText.chop(1);
+            if (!FIncText.isEmpty())
+                IncSearchFrom(FIncText, row);
+            emit incSearchChanged(FIncText);
+            return true;
+        }
+        if (mods == Qt::ControlModifier && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (!IncSearchFrom(FIncText, row + 1))
+                QApplication::beep();
+            return true;
+        }
+        if (mods == Qt::NoModifier && key == Qt::Key_Escape) {
+            EndIncSearch();
+            return true;
+        }
+    }
+    const QString typed = Event->text();
+    if (mods == Qt::NoModifier && typed.size() == 1 && typed[0].isPrint()
+        && !(FIncText.isEmpty() && typed[0].isSpace())) {
+        const QString text = FIncText + typed;
+        if (IncSearchFrom(text, row)) {
+            FIncText = text;
+            emit incSearchChanged(FIncText);
+        } else {
+            QApplication::beep();
+        }
+        return true;
+    }
+    EndIncSearch();
+    return false;
+}
+
 void TDataGrid::keyPressEvent(QKeyEvent *Event)
 {
+    if (IncSearch && ReadOnly() && state() != QAbstractItemView::EditingState && IncSearchKey(Event)) {
+        Event->accept();
+        return;
+    }
     const int key = Event->key();
     const bool plain = (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter) && EnterAsTab &&

@@ -81,6 +81,18 @@ public:
     // Keeps the grid's current cell on the dataset's current row.
     void SyncToDataSet();
 
+    // The dataset row of the first view row from FromViewRow on whose display
+    // text of one of the fields contains Text (case ignored); -1 when none.
+    int FindDataSetRow(const QStringList &FieldNames, const QString &Text, int FromViewRow) const;
+
+    // Incremental search (off unless set): in a read-only grid typed
+    // characters move to the first row from the current one whose text in
+    // the current column begins with them (case ignored); Backspace takes one
+    // back, Ctrl+Enter goes on to the next such row; Escape or any other key
+    // ends it.
+    bool IncSearch = false;
+    QString IncSearchText() const { return FIncText; }
+
     // Shows an error of the grid (a failing post); the default error box
     // (nothing for the silent abort) unless replaced.
     std::function<void(std::exception_ptr Error)> OnError;
@@ -93,6 +105,8 @@ signals:
     // The edit button of a cell (TGridColumn::EditButton) was clicked; the
     // row is current by then.
     void editButtonClicked(int Column, int DataSetRow);
+    // The incremental search text changed ("" when the search ended).
+    void incSearchChanged(const QString &Text);
 
 protected:
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
@@ -110,6 +124,9 @@ private:
     void ShowError(std::exception_ptr Error);
     void DataSetRowChanged();
     int FooterHeight() const;
+    bool IncSearchKey(QKeyEvent *Event);
+    bool IncSearchFrom(const QString &Text, int ViewRow);
+    void EndIncSearch();
 
     TDataSetModel *FModel = nullptr;
     TGridHeader *FHeader = nullptr;
@@ -123,6 +140,7 @@ private:
     QList<int> FBaseWidths;     // the widths fitting scales from
     QByteArray FPendingLayout;  // a layout waiting for its columns
     QMetaObject::Connection FRowConnection;
+    QString FIncText;
 };
 
 // Draws check-box columns as a centred check box, icon columns as a centred

@@ -1066,11 +1066,6 @@ bool TfrmBaseGridForm::Search(bool Next)
     if (!FDataSet || !FDataSet->Active())
         return false;
     TDataSetModel *m = Grid->Model();
-    std::vector<TField *> fields;
-    for (const QString &n : SearchFields)
-        if (TField *f = FDataSet->FindField(n))
-            fields.push_back(f);
-    const QString wanted = SearchText.toUpper();
     int start = 0;
     if (Next) {
         const int cur = m->ViewRow(FDataSet->CurrentRow());
@@ -1080,17 +1075,7 @@ bool TfrmBaseGridForm::Search(bool Next)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FDataSet->DisableControls();
     try {
-        if (!fields.empty()) {
-            const int rows = m->RowCount();
-            for (int v = std::max(0, start); v < rows && found < 0; ++v) {
-                const int r = m->DataSetRow(v);
-                for (TField *f : fields)
-                    if (f->DisplayTextAt(r).toUpper().contains(wanted)) {
-                        found = r;
-                        break;
-                    }
-            }
-        }
+        found = Grid->FindDataSetRow(SearchFields, SearchText, start);
         if (found >= 0 && found != FDataSet->CurrentRow())
             FDataSet->SetRecNo(found + 1);
     } catch (...) {
