@@ -62,8 +62,8 @@ QDate DueDate(TBaseDM &dm, int days, int kind, const QDate &start);
 
 // Rebuilds the client-side planned entry (IO_TYPE 1) of the load from the
 // freight of its confirmation or contract, in one unit. A load with a posted
-// client entry (PDATE set) is left as it is. A load without a client document
-// loses its unposted client entries and gets none. Resets the load's
+// client entry (PDATE set, or payments booked on it) is left as it is. A load without a client document
+// loses its unposted client entries (those without payments) and gets none. Resets the load's
 // INVOICED to 0 when an entry is made.
 void RefreshClientInvoiceEntry(TBaseDM &dm, int loadId);
 
