@@ -34,7 +34,7 @@ namespace {
 // not an administrator).
 constexpr int ClientWidth = 543;
 
-const QString DateFormat = QStringLiteral("dd.mm.yyyy");
+const QString DateFormat = QStringLiteral("dd.mm.yy");
 const QString MoneyFormat = QStringLiteral("0,.00");
 
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
@@ -91,7 +91,7 @@ TGridColumn Column(const char *field, const QString &title, int width, const QSt
 
 TGridColumn CurrencyColumn(TMasterDataDM &dm)
 {
-    TGridColumn c = Column("CURRENCY", QStringLiteral("Валута"), 50);
+    TGridColumn c = Column("CURRENCY", QStringLiteral("Вал."), 38);
     c.ListSource = &dm.qCurrencies;
     c.ListField = QStringLiteral("TYPE");
     return c;
@@ -595,19 +595,19 @@ void TfrmClosure::BuildSide(SideView &v, QWidget *panel, bool client)
     v.invoiceGrid->SetDataSet(v.invoices);
     v.invoiceGrid->SetReadOnly(true);
     v.invoiceGrid->SetRowSelect(true);
-    v.invoiceGrid->AddColumn(Column("INVOICE_NO", QStringLiteral("Фактура №"), 80));
+    v.invoiceGrid->AddColumn(Column("INVOICE_NO", QStringLiteral("Фактура №"), 88));
     {
-        TGridColumn c = Column("INVOICE_DATE", QStringLiteral("Дата"), 72, DateFormat, TFooterKind::Text);
+        TGridColumn c = Column("INVOICE_DATE", QStringLiteral("Дата"), 64, DateFormat, TFooterKind::Text);
         c.FooterText = QStringLiteral("ОБЩО:");
         v.invoiceGrid->AddColumn(c);
     }
-    v.invoiceGrid->AddColumn(Column("AMT", QStringLiteral("Сума"), 62, MoneyFormat, TFooterKind::Sum));
+    v.invoiceGrid->AddColumn(Column("AMT", QStringLiteral("Сума"), 64, MoneyFormat, TFooterKind::Sum));
     v.invoiceGrid->AddColumn(CurrencyColumn(FDm));
     v.invoiceGrid->AddColumn(Column("AMT_BG", QStringLiteral("НЕТО(лв)"), 62, MoneyFormat, TFooterKind::Sum));
-    v.invoiceGrid->AddColumn(Column("VAT", QStringLiteral("ДДС"), 52, MoneyFormat, TFooterKind::Sum));
-    v.invoiceGrid->AddColumn(Column("AMT_TOTAL", QStringLiteral("СТОЙНОСТ"), 66, MoneyFormat, TFooterKind::Sum));
+    v.invoiceGrid->AddColumn(Column("VAT", QStringLiteral("ДДС"), 58, MoneyFormat, TFooterKind::Sum));
+    v.invoiceGrid->AddColumn(Column("AMT_TOTAL", QStringLiteral("СТОЙНОСТ"), 72, MoneyFormat, TFooterKind::Sum));
     v.invoiceGrid->AddColumn(
-        Column("SEND_DATE", client ? QStringLiteral("Изпратена") : QStringLiteral("Получена"), 72, DateFormat));
+        Column("SEND_DATE", client ? QStringLiteral("Изпратена") : QStringLiteral("Получена"), 64, DateFormat));
     box->addWidget(v.invoiceGrid, 3);
 
     auto *invBar = new QHBoxLayout;
@@ -630,17 +630,17 @@ void TfrmClosure::BuildSide(SideView &v, QWidget *panel, bool client)
     v.paymentGrid->SetDataSet(v.payments);
     v.paymentGrid->SetReadOnly(true);
     v.paymentGrid->SetRowSelect(true);
-    v.paymentGrid->AddColumn(Column("INVOICE_NO", QStringLiteral("По фактура"), 80));
+    v.paymentGrid->AddColumn(Column("INVOICE_NO", QStringLiteral("Фактура"), 88));
     {
-        TGridColumn c = Column("PAY_DATE", QStringLiteral("Дата"), 72, DateFormat, TFooterKind::Text);
+        TGridColumn c = Column("PAY_DATE", QStringLiteral("Дата"), 64, DateFormat, TFooterKind::Text);
         c.FooterText = QStringLiteral("ОБЩО:");
         v.paymentGrid->AddColumn(c);
     }
     v.paymentGrid->AddColumn(Column("AMT", QStringLiteral("Сума"), 62, MoneyFormat, TFooterKind::Sum));
     v.paymentGrid->AddColumn(CurrencyColumn(FDm));
     v.paymentGrid->AddColumn(Column("AMT_BG", QStringLiteral("Сума(лв.)"), 66, MoneyFormat, TFooterKind::Sum));
-    v.paymentGrid->AddColumn(Column("PAYMENT_TYPE", QStringLiteral("Начин на плащане"), 100));
-    v.paymentGrid->AddColumn(Column("NOTES", QStringLiteral("Бележки"), 80));
+    v.paymentGrid->AddColumn(Column("PAYMENT_TYPE", QStringLiteral("Начин"), 96));
+    v.paymentGrid->AddColumn(Column("NOTES", QStringLiteral("Бележки"), 76));
     box->addWidget(v.paymentGrid, 2);
 
     auto *pmtBar = new QHBoxLayout;
@@ -710,11 +710,8 @@ void TfrmClosure::Open(int loadId)
     // Someone who is not an administrator sees the client side only.
     const bool admin = FDm.IsAdmin;
     pnlKarv->setVisible(admin);
-    if (!admin) {
-        mClientNotes->setFixedWidth(gridClientInvoices->width() > 0 ? gridClientInvoices->width()
-                                                                     : ClientWidth - 16);
-        resize(ClientWidth, height());
-    }
+    if (!admin)
+        resize(ClientWidth, height());  // the memo keeps the width of the grids above it
     ShowDeal();
     ReadSide(Side::Client);
     ReadSide(Side::Carrier);
@@ -826,8 +823,7 @@ void TfrmClosure::EditInvoice(Side side)
     const QVariant key = q.FieldByName(QStringLiteral("ID")).Value();
     {
         std::unique_ptr<TfrmEditInvoiceEntry> ed(new TfrmEditInvoiceEntry(
-            this, FDm, WithVat(side), side == Side::Client ? QStringLiteral("Дата изпращане:")
-                                                           : QStringLiteral("Дата получаване:")));
+            this, FDm, WithVat(side), QStringLiteral("Дата изпращане:")));
         ed->Bind(&q);
         const DealKeys keys = FKeys;
         ed->SaveRow = [this, side, keys](TDataSet &row) { SaveRegisterRow(FDm, row, side, keys, Clock::today()); };

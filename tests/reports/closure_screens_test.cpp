@@ -14,6 +14,7 @@
 #include "framework/lists/lookup_combo.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -242,9 +243,12 @@ TEST_F(ClosureScreens, SomeoneWhoIsNotAnAdministratorSeesTheNarrowedDialog)
     auto f = Closure(100);
     EXPECT_TRUE(f->pnlKarv->isHidden());
     EXPECT_FALSE(f->btnCompleteDeal->isEnabled());
+    f->show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(f->width(), 543);
     EXPECT_EQ(f->pnlClient->width(), 543);
-    EXPECT_LE(f->mClientNotes->width(), f->gridClientInvoices->width() + 1);
+    EXPECT_EQ(f->mClientNotes->width(), f->gridClientInvoices->width());
+    f->hide();
 }
 
 }  // namespace

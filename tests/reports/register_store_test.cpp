@@ -261,3 +261,33 @@ TEST_F(RegisterStoreTest, CompleteDeal)
 }
 
 }  // namespace
+
+namespace {
+
+// The summary of one side reads that deal's rows only (through its index),
+// however large the register grows: the rows it reads stay far below the
+// register's size.
+TEST_F(RegisterStoreTest, DealInvoiceSummaryReadsOnlyTheDealsRows)
+{
+    dm.ExecSQL(QStringLiteral(
+        "execute block as declare i integer = 1; begin while (i <= 600) do begin "
+        "insert into RFQ_INVOICES (ID, IO_TYPE, RFQ_ID, RFQ_LOADS_ID, AMT, AMT_BG, VAT, AMT_TOTAL, PAID_AMOUNT, "
+        "DUE_AMOUNT) values (10000 + :i, 1 + mod(:i, 2), 0, 5000 + :i, 1, 1, 0, 1, 0, 1); i = i + 1; end end"));
+    dm.IBTransaction.CommitRetaining();
+    const QString rowsRead = QStringLiteral(
+        "select r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+        "where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    for (const char *call : {"select INVOICE_BGN_TOTAL from GET_DEAL_INVOICE_INFO(1, 0, 100)",
+                             "select INVOICE_BGN_TOTAL from GET_DEAL_INVOICE_INFO(2, 10, 0)"}) {
+        tdb.value(QString::fromLatin1(call));  // the procedure is loaded
+        const qint64 before = tdb.value(rowsRead).toLongLong();
+        const qint64 idle = tdb.value(rowsRead).toLongLong() - before;
+        const qint64 start = tdb.value(rowsRead).toLongLong();
+        const double total = tdb.value(QString::fromLatin1(call)).toDouble();
+        const qint64 read = tdb.value(rowsRead).toLongLong() - start - idle;
+        EXPECT_LT(read, 100) << call;
+        EXPECT_GT(total, 0) << call;
+    }
+}
+
+}  // namespace
