@@ -425,6 +425,8 @@ TfrmClosure::TfrmClosure(QWidget *owner, TMasterDataDM &dm) : TfrmBaseForm(owner
     init(qLoadState, "qLoadState",
          QStringLiteral("select ID,INVOICED,INVOICE_NOTES,INVOICED_BY\nfrom RFQ_LOADS where ID=:LOAD_ID"));
     init(qRfqState, "qRfqState", QStringLiteral("select ID,INVOICED,INVOICE_NOTES,INVOICED_BY\nfrom RFQ where ID=:RFQ_ID"));
+    connect(&qDeal, &TDataSet::opened, this, [this] { ShowDeal(); });
+    connect(&qDeal, &TDataSet::refreshed, this, [this] { ShowDeal(); });
     for (TDataSet *q : {&qClientInvoices, &qKarvInvoices, &qClientPayments, &qKarvPayments})
         connect(q, &TDataSet::opened, this, [q] {
             for (const char *f : {"AMT", "AMT_BG", "VAT", "AMT_TOTAL", "PAID_AMOUNT", "DUE_AMOUNT"})
@@ -693,9 +695,7 @@ QString TfrmClosure::DealNo() const
 void TfrmClosure::Open(int loadId)
 {
     FKeys.loadId = loadId;
-    qDeal.ParamByName(QStringLiteral("LOAD_ID")).SetAsInteger(loadId);
-    qDeal.Open();
-    FKeys.rfqId = qDeal.IsEmpty() ? 0 : qDeal.FieldByName(QStringLiteral("RFQ_ID")).AsInteger();
+    FKeys.rfqId = FDm.QueryInteger(Format("select RFQ_ID from RFQ_LOADS where ID=%d", loadId));
     for (TDataSet *q : {&qClientInvoices, &qClientPayments, &qLoadState})
         q->ParamByName(QStringLiteral("LOAD_ID")).SetAsInteger(FKeys.loadId);
     for (TDataSet *q : {&qKarvInvoices, &qKarvPayments, &qRfqState})
@@ -712,7 +712,9 @@ void TfrmClosure::Open(int loadId)
     pnlKarv->setVisible(admin);
     if (!admin)
         resize(ClientWidth, height());  // the memo keeps the width of the grids above it
-    ShowDeal();
+    // The display follows every read of the deal.
+    qDeal.ParamByName(QStringLiteral("LOAD_ID")).SetAsInteger(loadId);
+    qDeal.Open();
     ReadSide(Side::Client);
     ReadSide(Side::Carrier);
 }
@@ -934,7 +936,6 @@ void TfrmClosure::CompleteDealClick()
         return;
     CompleteDeal(FDm, FKeys.loadId);
     FDm.RefreshDataSet(qDeal);
-    ShowDeal();
 }
 
 bool TfrmClosure::eventFilter(QObject *watched, QEvent *event)
