@@ -73,17 +73,23 @@ struct EntrySide
 constexpr EntrySide ClientSide{1, "RFQ_CONFIRM", "RFQ_LOADS_ID", "RFQ_LOADS"};
 constexpr EntrySide CarrierSide{2, "RFQ", "RFQ_ID", "RFQ"};
 
+// An entry counts as posted when it has a PDATE or when payments are booked
+// on it (an older database may hold such an unposted one): regeneration
+// never touches what was paid.
+const char *const KeptEntry =
+    "(PDATE is not null or exists(select 1 from RFQ_PAYMENTS p where p.INVOICE_ID = RFQ_INVOICES.ID))";
+
 bool hasPostedEntry(TBaseDM &dm, const EntrySide &s, int ownerId)
 {
-    return dm.QueryInteger(Format("select count(id) from RFQ_INVOICES where PDATE is not null and IO_TYPE=%d and %s=%d",
-                                  s.ioType, s.ownerColumn, ownerId))
+    return dm.QueryInteger(Format("select count(id) from RFQ_INVOICES where IO_TYPE=%d and %s=%d and %s", s.ioType,
+                                  s.ownerColumn, ownerId, KeptEntry))
            > 0;
 }
 
 void deleteUnpostedEntries(TBaseDM &dm, const EntrySide &s, int ownerId)
 {
-    dm.ExecSQL(Format("delete from RFQ_INVOICES where PDATE is null and IO_TYPE=%d and %s=%d", s.ioType,
-                      s.ownerColumn, ownerId));
+    dm.ExecSQL(Format("delete from RFQ_INVOICES where IO_TYPE=%d and %s=%d and not %s", s.ioType, s.ownerColumn,
+                      ownerId, KeptEntry));
 }
 
 // Steps 4 to 7: the freight of the document, the money rule, the new entry,

@@ -62,14 +62,16 @@ QDate DueDate(TBaseDM &dm, int days, int kind, const QDate &start);
 
 // Rebuilds the client-side planned entry (IO_TYPE 1) of the load from the
 // freight of its confirmation or contract, in one unit. A load with a posted
-// client entry (PDATE set) is left as it is. A load without a client document
-// loses its unposted client entries and gets none. Resets the load's
-// INVOICED to 0 when an entry is made.
+// client entry (PDATE set, or payments booked on it) is left as it is. A load
+// without a client document loses its unposted client entries (those without
+// payments) and gets none. Resets the load's INVOICED to 0 when an entry is
+// made.
 void RefreshClientInvoiceEntry(TBaseDM &dm, int loadId);
 
 // The carrier-side twin (IO_TYPE 2) for a request, from the request's own
-// freight. A request with a posted carrier entry is left as it is; a pending
-// request (status 0) loses its unposted carrier entries and gets none.
+// freight. A request with a posted carrier entry (or one with payments) is
+// left as it is; a pending request (status 0) loses its unposted carrier
+// entries and gets none.
 void RefreshCarrierInvoiceEntry(TBaseDM &dm, int requestId);
 
 // Puts a cancelled request back into documentation: every cancelled load of

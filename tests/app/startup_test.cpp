@@ -151,7 +151,8 @@ TEST_P(StartupVersion, StoredVersionDecidesTheUpdateAndRightsAreGrantedAlways)
     Exec(database(), QStringLiteral("delete from APP_CONFIG where KEY_ID = 101"));
     if (c.stored)
         Exec(database(), QStringLiteral("insert into APP_CONFIG (KEY_ID, KEY_VALUE) values (101, '%1')").arg(*c.stored));
-    // Traces: the last update step makes this procedure; the grants give
+    // Traces: the last update step makes this procedure (and so does the
+    // start of every database at the program's version); the grants give
     // SYSDBA its five rights on every table again.
     Exec(database(), QStringLiteral("drop procedure GET_DEAL_INVOICE_INFO"));
     Exec(database(), QStringLiteral("revoke all on COUNTRIES from SYSDBA"));
@@ -184,7 +185,7 @@ TEST_P(StartupVersion, StoredVersionDecidesTheUpdateAndRightsAreGrantedAlways)
     EXPECT_EQ(StoredVersion(), c.after);
     EXPECT_EQ(Value(database(), QStringLiteral("select count(*) from RDB$PROCEDURES "
                                                "where RDB$PROCEDURE_NAME = 'GET_DEAL_INVOICE_INFO'")),
-              c.updates ? QStringLiteral("1") : QStringLiteral("0"));
+              c.updates || c.after == QStringLiteral("30079") ? QStringLiteral("1") : QStringLiteral("0"));
     EXPECT_EQ(Value(database(), recentTextsOwnUnit),
               c.after == QStringLiteral("30079") ? QStringLiteral("1") : QStringLiteral("0"));
     EXPECT_EQ(Value(database(), QStringLiteral("select count(distinct RDB$PRIVILEGE) from RDB$USER_PRIVILEGES "

@@ -152,8 +152,8 @@ TEST_F(StartupE2E, DatabaseWithoutVersionKeyIsBroughtToTheCurrentVersion)
 {
     {
         Exec(folder.database(), QStringLiteral("delete from APP_CONFIG where KEY_ID = 101"));
-        // A trace that the update steps ran: the last step makes this procedure.
-        Exec(folder.database(), QStringLiteral("drop procedure GET_DEAL_INVOICE_INFO"));
+        // A trace that the update steps ran: only an update step makes this procedure.
+        Exec(folder.database(), QStringLiteral("drop procedure CALC_RFQ_PRIZES"));
     }
     Program p(folder, x);
     const unsigned long w = startToMainWindow(p);
@@ -165,13 +165,14 @@ TEST_F(StartupE2E, DatabaseWithoutVersionKeyIsBroughtToTheCurrentVersion)
     EXPECT_EQ(Value(folder.database(), QStringLiteral("select KEY_VALUE from APP_CONFIG where KEY_ID = 101")),
               QStringLiteral("30079"));
     EXPECT_EQ(Value(folder.database(), QStringLiteral("select count(*) from RDB$PROCEDURES "
-                                     "where RDB$PROCEDURE_NAME = 'GET_DEAL_INVOICE_INFO'")),
+                                     "where RDB$PROCEDURE_NAME = 'CALC_RFQ_PRIZES'")),
               QStringLiteral("1"));
 }
 
 TEST_F(StartupE2E, CurrentDatabaseRunsNoUpdateStepButEveryGrant)
 {
     {
+        Exec(folder.database(), QStringLiteral("drop procedure CALC_RFQ_PRIZES"));
         Exec(folder.database(), QStringLiteral("drop procedure GET_DEAL_INVOICE_INFO"));
         Exec(folder.database(), QStringLiteral("revoke all on COUNTRIES from SYSDBA"));
     }
@@ -183,9 +184,13 @@ TEST_F(StartupE2E, CurrentDatabaseRunsNoUpdateStepButEveryGrant)
     EXPECT_FALSE(folder.exists(QStringLiteral("karvonel.fdb.30079")));
     EXPECT_EQ(Value(folder.database(), QStringLiteral("select KEY_VALUE from APP_CONFIG where KEY_ID = 101")),
               QStringLiteral("30079"));
+    // No update step ran; the procedure bodies every database carries are back.
+    EXPECT_EQ(Value(folder.database(), QStringLiteral("select count(*) from RDB$PROCEDURES "
+                                     "where RDB$PROCEDURE_NAME = 'CALC_RFQ_PRIZES'")),
+              QStringLiteral("0"));
     EXPECT_EQ(Value(folder.database(), QStringLiteral("select count(*) from RDB$PROCEDURES "
                                      "where RDB$PROCEDURE_NAME = 'GET_DEAL_INVOICE_INFO'")),
-              QStringLiteral("0"));
+              QStringLiteral("1"));
     EXPECT_EQ(Value(folder.database(), QStringLiteral("select count(distinct RDB$PRIVILEGE) from RDB$USER_PRIVILEGES "
                                      "where RDB$RELATION_NAME = 'COUNTRIES' and RDB$USER = 'SYSDBA'")),
               QStringLiteral("5"));

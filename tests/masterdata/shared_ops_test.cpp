@@ -419,6 +419,46 @@ TEST_F(SharedOpsTest, UnlinkedLoadLosesItsPlannedEntryButKeepsThePostedOne)
     EXPECT_DOUBLE_EQ(rows[0].total, 60);
 }
 
+// An older database may hold payments on an unposted entry: regeneration
+// keeps that entry (no second one beside it), whatever the freight or the
+// link does, on both sides.
+TEST_F(SharedOpsTest, EntryWithPaymentsIsKeptAsPosted)
+{
+    addConfirm(101, 1, 100, 1);
+    addLoad(201, 11, 101);
+    addRequest(11, 1, 1000, 1);
+    RefreshClientInvoiceEntry(dm, 201);
+    RefreshCarrierInvoiceEntry(dm, 11);
+    const int client = count("select ID from RFQ_INVOICES where IO_TYPE = 1 and RFQ_LOADS_ID = 201");
+    const int carrier = count("select ID from RFQ_INVOICES where IO_TYPE = 2 and RFQ_ID = 11");
+    dm.ExecSQL(QStringLiteral("insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, AMT_BG) "
+                              "values (1, 1, 0, 201, %1, 30)")
+                   .arg(client));
+    dm.ExecSQL(QStringLiteral("insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, AMT_BG) "
+                              "values (2, 2, 11, 0, %1, 40)")
+                   .arg(carrier));
+    dm.ExecSQL("update RFQ_CONFIRM set PRICE = 500 where ID = 101");
+    dm.ExecSQL("update RFQ set PRICE = 700 where ID = 11");
+
+    RefreshClientInvoiceEntry(dm, 201);
+    RefreshCarrierInvoiceEntry(dm, 11);
+    auto rows = clientEntries(201);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].total, 120);
+    EXPECT_EQ(count("select ID from RFQ_INVOICES where IO_TYPE = 1 and RFQ_LOADS_ID = 201"), client);
+    rows = carrierEntries(11);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].total, 1200);
+
+    // Unlinked, or the request pending again: the paid entries stay.
+    dm.ExecSQL("update RFQ_LOADS set RFQ_ADDRESS_ID = 0 where ID = 201");
+    dm.ExecSQL("update RFQ set STATUS = 0 where ID = 11");
+    RefreshClientInvoiceEntry(dm, 201);
+    RefreshCarrierInvoiceEntry(dm, 11);
+    EXPECT_EQ(clientEntries(201).size(), 1u);
+    EXPECT_EQ(carrierEntries(11).size(), 1u);
+}
+
 TEST_F(SharedOpsTest, CarrierEntryFollowsTheRequestStatus)
 {
     addRequest(11, 1, 1000, 1, sample::CurrencyEUR, 511.29);

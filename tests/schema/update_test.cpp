@@ -169,13 +169,17 @@ TEST(SchemaUpdates, At30079NothingRunsAndEveryTableIsGranted)
 {
     TestDatabase tdb;
     db::Attachment& att = tdb.attach();
+    // A trace of the update steps: only step 3 makes this procedure. The
+    // bodies every database at this version carries come back.
+    tdb.exec("DROP PROCEDURE CALC_RFQ_PRIZES");
     tdb.exec("DROP PROCEDURE GET_DEAL_INVOICE_INFO");
     {
         db::Transaction tr(att);
         EXPECT_EQ(schema::StoredDatabaseVersion(att, tr), 30079);
     }
     ASSERT_TRUE(Update(att, 30079));
-    EXPECT_FALSE(HasProcedure(att, "GET_DEAL_INVOICE_INFO"));
+    EXPECT_FALSE(HasProcedure(att, "CALC_RFQ_PRIZES"));
+    EXPECT_TRUE(HasProcedure(att, "GET_DEAL_INVOICE_INFO"));
 
     {
         // Every grant in one transaction: the start commits once for them.
