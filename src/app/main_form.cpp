@@ -23,6 +23,7 @@
 #include "orders/calendar_form.h"
 #include "orders/request_list.h"
 #include "orders/deals_form.h"
+#include "reports/closure_form.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/settings/settings.h"
 
@@ -633,7 +634,11 @@ void TfrmMain::actnDealsExecute()
 {
     RunCommand([this] {
         OpenSingle(RightItem(actnDeals), QStringLiteral("frmDeals"),
-                   [this]() -> QWidget * { return CreateChildForm<TfrmDeals>(*FDm); });
+                   [this]() -> QWidget * {
+                       auto *deals = CreateChildForm<TfrmDeals>(*FDm);
+                       deals->OpenDealClosure = [this](int loadId) { ShowDealClosure(this, *FDm, loadId); };
+                       return deals;
+                   });
     });
 }
 
