@@ -157,16 +157,7 @@ TfrmEditIntInvoice::TfrmEditIntInvoice(QWidget *owner, TMasterDataDM &dm) : Tfrm
     qPayments.AfterPost = [this](TDataSet &) { RecalcIntInvoicePaid(FDm, FInvoiceId); };
     qPayments.AfterDelete = [this](TDataSet &) { RecalcIntInvoicePaid(FDm, FInvoiceId); };
 
-    qLoaders.setObjectName(QStringLiteral("qLoaders"));
-    qLoaders.SetSelectSQL(InvoiceLoadersSql(2));
-    qLoaders.AddCalcField(QStringLiteral("CAPTION_D"), TFieldType::String, 400);
-    qLoaders.OnCalcFields = [](TDataSet &q) {
-        q.FieldByName(QStringLiteral("CAPTION_D"))
-            .SetValue(LoaderCaption(Str(q, "OWNER_D"), Str(q, "LOAD_COUNTRY_D"), Str(q, "UNLOAD_COUNTRY_D"),
-                                    q.FieldByName(QStringLiteral("INVOICE_TERMDATE")).Value().toDate(),
-                                    Str(q, "CURRENCY_D"), q.FieldByName(QStringLiteral("CURRENCY_CHARGE_PRICE")).AsFloat(),
-                                    q.FieldByName(QStringLiteral("BGN_PRICE")).AsFloat()));
-    };
+    SetupInvoiceLoaders(qLoaders, 2);
     qClient.setObjectName(QStringLiteral("qClient"));
     qClient.SetSelectSQL(QStringLiteral("Select cl.*, co.NAME COUNTRY_D, ci.NAME CITY_D from CLIENTS cl "
                                         "left join COUNTRIES co on co.ID = cl.COUNTRY "

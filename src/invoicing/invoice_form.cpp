@@ -115,16 +115,7 @@ TfrmInvoice::TfrmInvoice(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEditForm
     qPayments.AfterPost = [this](TDataSet &) { RecalcInvoicePaySum(FDm, FInvoiceId); };
     qPayments.AfterDelete = [this](TDataSet &) { RecalcInvoicePaySum(FDm, FInvoiceId); };
 
-    qLoaders.setObjectName(QStringLiteral("qLoaders"));
-    qLoaders.SetSelectSQL(InvoiceLoadersSql(1));
-    qLoaders.AddCalcField(QStringLiteral("CAPTION_D"), TFieldType::String, 400);
-    qLoaders.OnCalcFields = [](TDataSet &q) {
-        q.FieldByName(QStringLiteral("CAPTION_D"))
-            .SetValue(LoaderCaption(Str(q, "OWNER_D"), Str(q, "LOAD_COUNTRY_D"), Str(q, "UNLOAD_COUNTRY_D"),
-                                    q.FieldByName(QStringLiteral("INVOICE_TERMDATE")).Value().toDate(),
-                                    Str(q, "CURRENCY_D"), q.FieldByName(QStringLiteral("CURRENCY_CHARGE_PRICE")).AsFloat(),
-                                    q.FieldByName(QStringLiteral("BGN_PRICE")).AsFloat()));
-    };
+    SetupInvoiceLoaders(qLoaders, 1);
     qAccounts.setObjectName(QStringLiteral("qAccounts"));
     qAccounts.SetSelectSQL(
         QStringLiteral("SELECT * FROM BANK_ACCOUNTS WHERE IS_VAT_ACCOUNT=0 AND CLIENT_ID = 0 ORDER BY ID"));

@@ -2,6 +2,7 @@
 
 #include "db/db_value.h"
 #include "framework/data/basedm.h"
+#include "framework/data/dataset.h"
 #include "framework/text/business_utils.h"
 #include "framework/text/format.h"
 #include "invoicing/invoice_rules.h"
@@ -233,6 +234,21 @@ bool InvoiceHasPayments(TBaseDM &dm, int invoiceId)
 bool IntInvoiceHasPayments(TBaseDM &dm, int invoiceId)
 {
     return dm.QueryHasRows(Format("select ID from INT_INVOICE_PMTS where INT_INVOICE_ID = %d", invoiceId));
+}
+
+void SetupInvoiceLoaders(TDataSet &q, int nationality)
+{
+    auto text = [](TDataSet &d, const char *field) { return d.FieldByName(QLatin1String(field)).AsString(); };
+    q.setObjectName(QStringLiteral("qLoaders"));
+    q.SetSelectSQL(InvoiceLoadersSql(nationality));
+    q.AddCalcField(QStringLiteral("CAPTION_D"), TFieldType::String, 400);
+    q.OnCalcFields = [text](TDataSet &d) {
+        d.FieldByName(QStringLiteral("CAPTION_D"))
+            .SetValue(LoaderCaption(text(d, "OWNER_D"), text(d, "LOAD_COUNTRY_D"), text(d, "UNLOAD_COUNTRY_D"),
+                                    d.FieldByName(QStringLiteral("INVOICE_TERMDATE")).Value().toDate(),
+                                    text(d, "CURRENCY_D"), d.FieldByName(QStringLiteral("CURRENCY_CHARGE_PRICE")).AsFloat(),
+                                    d.FieldByName(QStringLiteral("BGN_PRICE")).AsFloat()));
+    };
 }
 
 }  // namespace invoicing

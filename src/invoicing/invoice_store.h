@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 class TBaseDM;
+class TDataSet;
 
 namespace invoicing {
 
@@ -72,6 +73,9 @@ qint64 DrawForeignInvoiceNumber(TBaseDM &dm, int invoiceId, qint64 shown, qint64
 // for request 0, the key of a document's own cargo rows), mapped
 // to the same columns. Ordered by ID. Read-only.
 QString InvoiceLoadersSql(int nationality);
+// Gives q (closed) the loaders' select of that nationality and the calculated
+// CAPTION_D each loader is chosen by (LoaderCaption).
+void SetupInvoiceLoaders(TDataSet &q, int nationality);
 
 // How many other invoices (ID <> invoiceId) of the same request are made
 // out to the loader.
