@@ -13,6 +13,7 @@
 #include "framework/text/format.h"
 #include "masterdata/karvonels_form.h"
 #include "masterdata/masterdata_dm.h"
+#include "masterdata/offers_forms.h"
 #include "masterdata/shared_ops.h"
 
 #include <QComboBox>
@@ -189,6 +190,66 @@ void TfrmEditQuery2::actnPickTruckExecute()
     q.FieldByName(QStringLiteral("TRUCK_REGISTRATION")).SetValue(qKarvonelTrucks.FieldValue(QStringLiteral("REGISTRATION")));
     q.FieldByName(QStringLiteral("TRAILER_REGISTRATION"))
         .SetValue(qKarvonelTrucks.FieldValue(QStringLiteral("REGISTRATION2")));
+}
+
+void TfrmEditQuery2::actnPickTransportExecute()
+{
+    QVariant key = FLastOffer;
+    const bool picked = PickTransportOffer ? PickTransportOffer(key) : ChooseTransportOffer(this, FDm, key);
+    if (!picked || isNull(key))
+        return;
+    const QVariantMap offer{{QStringLiteral("ID"), key}};
+    if (!FDm.QueryHasRows(QStringLiteral("select ID from TRANSPORT where ID = :ID"), offer)) {
+        CyrMessageDlg(QStringLiteral("Офертата вече не съществува!"), mtError, {mbOK});
+        return;
+    }
+    FLastOffer = key;
+    TDataSet &q = Rfq();
+    const QVariant carrier = FDm.QueryValue(QStringLiteral("select KARVONEL_ID from TRANSPORT where ID = :ID"), {}, offer);
+    // The truck type when the offer's trucks are of one type.
+    QVariant type;
+    if (FDm.QueryInteger(QStringLiteral("select count(distinct TRUCK_TYPE) from TRANSPORT_TRUCKS where TRANSPORT_ID = :ID"),
+                         {}, offer) == 1)
+        type = FDm.QueryValue(QStringLiteral("select first 1 TRUCK_TYPE from TRANSPORT_TRUCKS "
+                                             "where TRANSPORT_ID = :ID and TRUCK_TYPE is not null"),
+                              {}, offer);
+    // The registrations when the carrier's fleet has one truck of that type
+    // (the fleet's columns fit the request's).
+    QVariant truck, trailer;
+    bool namesTruck = false;
+    if (!isNull(carrier) && !isNull(type)) {
+        const QVariantMap fleet{{QStringLiteral("K"), carrier}, {QStringLiteral("T"), type}};
+        const QString where = QStringLiteral(" from KARVONEL_TRUCKS where KARVONEL_ID = :K and TRUCK_TYPE = :T");
+        if (FDm.QueryInteger(QStringLiteral("select count(*)") + where, {}, fleet) == 1) {
+            namesTruck = true;
+            truck = FDm.QueryValue(QStringLiteral("select REGISTRATION") + where, {}, fleet);
+            trailer = FDm.QueryValue(QStringLiteral("select REGISTRATION2") + where, {}, fleet);
+        }
+    }
+    // The contact person when the carrier has only one.
+    QVariant contact;
+    if (!isNull(carrier)) {
+        const QVariantMap k{{QStringLiteral("K"), carrier}};
+        if (FDm.QueryInteger(QStringLiteral("select count(*) from KARVONEL_CONTACTORS where KARVONEL_ID = :K"), {}, k) == 1)
+            contact = FDm.QueryValue(QStringLiteral("select ID from KARVONEL_CONTACTORS where KARVONEL_ID = :K"), {}, k);
+    }
+
+    if (!q.IsEditing())
+        q.Edit();
+    const bool newCarrier = !isNull(carrier) && carrier != q.FieldValue(QStringLiteral("KARVONEL_ID"));
+    if (!isNull(carrier))
+        q.FieldByName(QStringLiteral("KARVONEL_ID")).SetValue(carrier);  // contacts and language follow
+    if (!isNull(type))
+        q.FieldByName(QStringLiteral("TRUCK_TYPE_ID")).SetValue(type);
+    if (namesTruck) {
+        q.FieldByName(QStringLiteral("TRUCK_REGISTRATION")).SetValue(truck);
+        q.FieldByName(QStringLiteral("TRAILER_REGISTRATION")).SetValue(trailer);
+    }
+    // Another carrier's contact person does not stay on the request.
+    if (!isNull(contact) || newCarrier) {
+        q.FieldByName(QStringLiteral("KARVONEL_CONTACTOR_ID")).SetValue(contact);
+        cbContactPerson->SetKeyValue(contact);
+    }
 }
 
 void TfrmEditQuery2::eKarvonelPriceEnter()

@@ -97,6 +97,11 @@ public:
     void actnImportContactInfoExecute();
     void actnSaveKarvonelExecute();
     void actnPickTruckExecute();
+    // "Изберете транспорт": a free-truck offer gives the request its
+    // carrier (as a chosen carrier does, contacts and language following),
+    // and its truck type, registrations and contact person where the offer
+    // names them; nothing changes when no offer is picked.
+    void actnPickTransportExecute();
     void btnKarvonelsClick();
     void cbKarvonelExit();
     void cbContactPersonExit();
@@ -111,6 +116,9 @@ public:
     // Seams of the pickers (null: the carrier list, the truck list).
     std::function<bool(QVariant &key)> PickCarrier;
     std::function<bool(QVariant &key)> PickTruck;
+    // Seam of the free-truck offer picker (null: the offers' own picker).
+    // key: the offer to start on; set to the picked one.
+    std::function<bool(QVariant &key)> PickTransportOffer;
 
     // --- Components ---
     QWidget *pnlTop = nullptr;
@@ -146,6 +154,7 @@ public:
 
     QAction *actnPreview = nullptr, *actnCopyRFQ = nullptr, *actnUndoRFQ = nullptr, *actnEmail = nullptr,
             *actnImportContactInfo = nullptr, *actnSaveKarvonel = nullptr, *actnPickTruck = nullptr,
+            *actnPickTransport = nullptr,
             *actnAnnex1 = nullptr, *actnAnnex2 = nullptr;
 
     // The loads of annex 1 and 2, the insert target of a copy.
@@ -183,6 +192,7 @@ private:
     bool FExisted = false;   // the request was stored when the editor opened
     QString FStoredRfqNoD;   // its shown number then
     QVariant FLastCarrier;
+    QVariant FLastOffer;     // the free-truck offer picked last
     requests::TRequestVocabulary FVocabulary;
     QMetaObject::Connection FChangeConnection, FRowConnection;
 };

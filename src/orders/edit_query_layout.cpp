@@ -124,6 +124,9 @@ void TfrmEditQuery2::BuildControls()
                               [this] { actnSaveKarvonelExecute(); });
     actnPickTruck = action("actnPickTruck", QStringLiteral("Камион"), QStringLiteral("Избор на камион"),
                            [this] { actnPickTruckExecute(); });
+    actnPickTransport = action("actnPickTransport", QStringLiteral("Изберете транспорт"),
+                               QStringLiteral("Превозвач и камион от оферта за наличен транспорт"),
+                               [this] { actnPickTransportExecute(); });
     actnAnnex1 = action("actnAnnex1", QStringLiteral("Приложение 1"), QString(),
                         [this] { pcQuery->setCurrentWidget(tsAnnex1); });
     actnAnnex2 = action("actnAnnex2", QStringLiteral("Приложение 2"), QString(),
@@ -276,6 +279,7 @@ QWidget *TfrmEditQuery2::BuildDocumentPage()
     carrierRow->addWidget(btnKarvonels);
     carrierRow->addWidget(actionButton(carrier, actnImportContactInfo));
     carrierRow->addWidget(actionButton(carrier, actnSaveKarvonel));
+    carrierRow->addWidget(actionButton(carrier, actnPickTransport));
     int r = 0;
     cg->addWidget(new QLabel(QStringLiteral("Превозвач"), carrier), r, 0);
     cg->addLayout(carrierRow, r, 1, 1, 3);

@@ -1,7 +1,8 @@
 // The offer boards in the real program, end to end: both boards open at the
 // start as the last session left them, a transport offer is typed in and
 // kept, the cargo board is opened from it filtered to the neighbourhood, and
-// the offer is deleted with its trucks. Screenshots are kept under the build
+// the offer is deleted with its trucks; a free truck is picked into a new
+// request from the request editor. Screenshots are kept under the build
 // folder.
 
 #include "e2e/harness.h"
@@ -141,6 +142,106 @@ TEST(OffersE2E, AnOfferIsKeptCrossFilteredAndDeleted)
               std::optional<QString>(QStringLiteral("0")));
     // Both boards were open at the end: they open again at the next start.
     EXPECT_EQ(SettingOnDisk(folder.settingsFile(), QStringLiteral("ShowTrucks")), std::optional<QString>("1"));
+}
+
+// The first visible window whose title starts with prefix (0: none in time).
+unsigned long WaitForTitleStart(const XServer &x, const QString &prefix, int timeoutMs = 15000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 200) {
+        const ToolResult r = RunTool(QStringLiteral("xdotool"),
+                                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                      QStringLiteral("^") + prefix},
+                                     x.clientEnvironment(), 5000);
+        bool ok = false;
+        const unsigned long id = r.out.trimmed().split('\n').first().trimmed().toULong(&ok);
+        if (r.exitCode == 0 && ok && id != 0)
+            return id;
+        QThread::msleep(200);
+    }
+    return 0;
+}
+
+void ClickIn(const XServer &x, unsigned long window, int px, int py)
+{
+    RunTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QString::number(px),
+             QString::number(py), QStringLiteral("click"), QStringLiteral("1")},
+            x.clientEnvironment());
+}
+
+// A new request takes its carrier, truck and contact person from a free
+// truck picked on the offers' picker, and keeps them when saved.
+TEST(OffersE2E, AFreeTruckIsPickedIntoANewRequest)
+{
+    XServer x;
+    ASSERT_TRUE(x.isRunning()) << x.startError().toStdString();
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid()) << folder.error().toStdString();
+    const QString db = folder.database();
+    Exec(db, QStringLiteral("update APP_CONFIG set KEY_VALUE = '1' where KEY_ID = "
+                            "(select KEY_ID from APP_CONFIG_KEYS where NAME = 'AUTH_MODE')"));
+    Exec(db, QStringLiteral("update USERS set LOGIN = 'eadmin', PASS = 'epass' where ID = "
+                            "(select min(ID) from USERS where USER_TYPE = 1)"));
+    Exec(db, QStringLiteral("insert into COUNTRIES (ID, CODE, NAME, NAME_ENG) values (9001, 'BG', 'България', 'Bulgaria')"));
+    Exec(db, QStringLiteral("insert into KARVONELS (ID, NAME, COUNTRY, KARVONEL_BGINT_TYPE, KARVONEL_TYPE, ADDRESS) "
+                            "values (9001, 'Trans', 9001, 1, 1, 'гр. Русе')"));
+    Exec(db, QStringLiteral("insert into TRUCK_TYPES (ID, NAME, NAME_ENG) values (9001, 'Композиция', 'Truck')"));
+    Exec(db, QStringLiteral("insert into KARVONEL_TRUCKS (ID, KARVONEL_ID, TRUCK_TYPE, TRUCK_COUNT, REGISTRATION, "
+                            "REGISTRATION2) values (9001, 9001, 9001, 1, 'P 1000 AA', 'P 2000 BB')"));
+    Exec(db, QStringLiteral("insert into KARVONEL_CONTACTORS (ID, KARVONEL_ID, PERSON) values (9001, 9001, 'Петър')"));
+    const QDate today = QDate::currentDate();
+    Exec(db, QStringLiteral("insert into TRANSPORT (ID, KARVONEL_ID, COUNTRY, ACTIVE_FROM, IS_ACTIVE, CREATOR_ID) "
+                            "values (9001, 9001, 9001, '%1', 1, (select min(ID) from USERS where USER_TYPE = 1))")
+                 .arg(today.toString(Qt::ISODate)));
+    Exec(db, QStringLiteral("insert into TRANSPORT_TRUCKS (ID, TRANSPORT_ID, TRUCK_TYPE, TRUCK_COUNT) "
+                            "values (9001, 9001, 9001, 1)"));
+
+    Program p(folder, x);
+    ASSERT_TRUE(p.start());
+    const unsigned long w = LogIn(x, QStringLiteral("eadmin"), QStringLiteral("epass"));
+    ASSERT_NE(w, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    // "Заявки", the fourth button of the toolbar; a new request.
+    ClickIn(x, w, 372, 30);
+    const unsigned long list = x.waitForWindow(QStringLiteral("Заявки [всички]"));
+    ASSERT_NE(list, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(x.sendKeys(list, {QStringLiteral("ctrl+n")}));
+    const unsigned long editor = x.waitForWindow(QStringLiteral("Заявка [добавяне]"));
+    ASSERT_NE(editor, 0u) << p.standardError().toStdString();
+    QThread::msleep(700);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/offers_request_new.png")));
+
+    // "Изберете транспорт", at the right end of the carrier row.
+    ClickIn(x, editor, 880, 151);
+    const unsigned long picker = WaitForTitleStart(x, QStringLiteral("Изберете транспорт"));
+    ASSERT_NE(picker, 0u) << p.standardError().toStdString();
+    QThread::msleep(700);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/offers_request_picker.png")));
+    // The offer's row (the picker lies at the top of the screen), double-clicked.
+    RunTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("164"), QStringLiteral("click"),
+             QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")},
+            x.clientEnvironment());
+    QThread::msleep(700);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/offers_request_picked.png")));
+    ASSERT_EQ(WaitForTitleStart(x, QStringLiteral("Изберете транспорт"), 2000), 0u);
+
+    // Saved with the record key; the program ends.
+    ASSERT_TRUE(x.sendKeys(editor, {QStringLiteral("ctrl+Return")}));
+    QThread::msleep(1000);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/offers_request_saved.png")));
+    EXPECT_TRUE(x.waitForWindowGone(QStringLiteral("Заявка [добавяне]")));
+    ASSERT_TRUE(x.closeWindow(list));
+    ASSERT_TRUE(x.closeWindow(w));
+    const unsigned long q = x.waitForWindow(QStringLiteral("Потвърждение"));
+    ASSERT_NE(q, 0u);
+    ASSERT_TRUE(x.sendKeys(q, {QStringLiteral("Return")}));
+    EXPECT_EQ(p.waitForExit(), std::optional<int>(0)) << p.standardError().toStdString();
+    EXPECT_EQ(Value(db, QStringLiteral("select KARVONEL_ID || '|' || TRUCK_TYPE_ID || '|' || TRUCK_REGISTRATION || '|' || "
+                                       "TRAILER_REGISTRATION || '|' || KARVONEL_CONTACTOR_ID || '|' || KARVONEL_ADDR2 "
+                                       "from RFQ")),
+              std::optional<QString>(QStringLiteral("9001|9001|P 1000 AA|P 2000 BB|9001|гр. Русе")));
 }
 
 } // namespace

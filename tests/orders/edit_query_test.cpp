@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -312,6 +313,7 @@ TEST_F(EditQuery, LocksFollowStatusAndUser)
     EXPECT_FALSE(e.eRFQNo->isEnabled());
     EXPECT_FALSE(e.cbDocType->isEnabled());
     EXPECT_FALSE(e.eKarvonelPrice->isEnabled());
+    EXPECT_FALSE(e.findChild<QToolButton *>("btnPickTransport")->isEnabled());  // no offer taken either
     EXPECT_FALSE(e.btnOk->isEnabled());
     EXPECT_TRUE(e.pcQuery->isEnabled());
     EXPECT_TRUE(e.tsAnnex1->isEnabled());
