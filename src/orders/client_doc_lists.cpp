@@ -556,7 +556,7 @@ TfrmRFQContractsList::TfrmRFQContractsList(QWidget *owner, TMasterDataDM &dm) : 
     AddColumn(Grid, "START_DATE", "Период|от дата", 80, true);
     AddColumn(Grid, "END_DATE", "Период|до дата", 80, false);
     AddColumn(Grid, "MONTHS", "Период|мес.", 40, false);
-    StatusColumn = AddColumn(Grid, "RFQ_TYPE", "Статус", 80, false);
+    StatusColumn = AddColumn(Grid, "RFQ_TYPE", "Статус", 90, false);
     AddColumn(Grid, "TOTAL_DEALS", "БР.", 45, false, TFooterKind::Sum);
     AddColumn(Grid, "TOTAL_WEIGHT", "t", 55, false, TFooterKind::Sum);
     AddColumn(Grid, "COUNT_DEALS", "Изпълнени|БР", 50, false, TFooterKind::Sum);

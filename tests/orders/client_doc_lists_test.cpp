@@ -344,6 +344,16 @@ TEST_F(ClientDocLists, SaveThroughTheEditorRegeneratesEntriesAndKeepsTheCounts)
     EXPECT_DOUBLE_EQ(dm.QueryFloat("select COUNT_WEIGHT from RFQ_CONFIRM where ID = 10"), 96.4);
     EXPECT_EQ(count("select count(*) from RFQ_INVOICES where IO_TYPE = 1 and RFQ_LOADS_ID = 101 and AMT = 1800"), 1);
     EXPECT_EQ(sink->received, (std::vector<std::pair<int, int>>{{naPosted, nkDocuments}}));
+
+    // Isolated documents: another user's contract does not open.
+    dm.SetConfigValue("DOC_ISOLATION", "1");
+    dm.ExecSQL("insert into USERS (ID, LOGIN, NAME, PASS, USER_TYPE) values (2, 'ivan', 'Иван', 'x', 2)");
+    dm.CurrentUserId = 2;
+    TMessageRecorder messages;
+    caption.clear();
+    l.actnEdit->trigger();
+    EXPECT_EQ(messages.Texts(), QStringList{"Нямате достъп до тази сделка!"});
+    EXPECT_TRUE(caption.isEmpty());
 }
 
 TEST_F(ClientDocLists, CommandFromAnotherScreenShowsAllAndAConfirmationsNoticeRereads)

@@ -18,7 +18,7 @@ int main(int argc, char **argv)
                                  testsupport::TestDatabase::Content::SampleRows);
     FixedClock clock(QDateTime(QDate(2024, 3, 13), QTime(10, 0)));
     db.exec("insert into CLIENTS (ID, NAME) values (7, 'Агро Трейд ООД')");
-    db.exec("insert into CLIENTS (ID, NAME) values (8, 'Müller Logistik GmbH')");
+    db.exec("insert into CLIENTS (ID, NAME) values (8, 'Мюлер Логистик ГмбХ')");
     db.exec("insert into CITIES (ID, COUNTRY_ID, NAME) values (900, 2, 'Мюнхен')");
     const char *const descriptions[] = {"Мебели", "Резервни части", "Хранителни стоки", "Машини", "Хартия"};
     for (int i = 1; i <= 30; ++i) {
