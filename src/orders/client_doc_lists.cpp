@@ -528,7 +528,7 @@ TfrmRFQConfList::TfrmRFQConfList(QWidget *owner, TMasterDataDM &dm) : TfrmClient
     ListName = QStringLiteral("RFQ_CONF");
     AddColumn(Grid, "CONF_NO", "№", 70, true);
     AddColumn(Grid, "CONF_DATE", "Дата", 80, true);
-    AddColumn(Grid, "DESTINATION_D", "ОТ - ДО", 62, true);
+    AddColumn(Grid, "DESTINATION_D", "ОТ - ДО", 80, true);
     AddColumn(Grid, "CLIENT_D", "Товародател", 200, true);
     AddColumn(Grid, "DEADLINE", "Дата на дост.", 90, true);
     AddColumn(Grid, "PRICE", "Навло", 80, false);
@@ -551,7 +551,7 @@ TfrmRFQContractsList::TfrmRFQContractsList(QWidget *owner, TMasterDataDM &dm) : 
     ListName = QStringLiteral("RFQ_CONTRACTS");
     AddColumn(Grid, "CONF_NO", "№", 70, true);
     AddColumn(Grid, "CONF_DATE", "Дата", 80, true);
-    AddColumn(Grid, "DESTINATION_D", "ОТ - ДО", 62, true);
+    AddColumn(Grid, "DESTINATION_D", "ОТ - ДО", 80, true);
     AddColumn(Grid, "CLIENT_D", "Товародател", 180, true);
     AddColumn(Grid, "START_DATE", "Период|от дата", 80, true);
     AddColumn(Grid, "END_DATE", "Период|до дата", 80, false);
