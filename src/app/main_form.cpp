@@ -21,6 +21,7 @@
 #include "invoicing/invoices_form.h"
 #include "invoicing/karvonel_invoices_form.h"
 #include "orders/calendar_form.h"
+#include "orders/client_doc_lists.h"
 #include "orders/request_list.h"
 #include "orders/deals_form.h"
 #include "reports/closure_form.h"
@@ -168,6 +169,21 @@ void TfrmMain::BuildCommands()
     actnConfirm = Command(QStringLiteral("actnConfirm"), QStringLiteral("Потвърждения"), 19, false,
                           MainIcon(QStringLiteral("mail-mark-task"), QStyle::SP_DialogApplyButton));
     actnContracts = Command(QStringLiteral("actnContracts"), QStringLiteral("Договори за транспорт"), 19);
+    // The client documents' lists, one of each; a command addressed to an
+    // open list reaches it as well.
+    auto documentList = [this](QAction *action, const QString &name, auto create) {
+        connect(action, &QAction::triggered, this, [this, action, name, create] {
+            RunCommand([&] {
+                if (auto *list = qobject_cast<TfrmBaseGridForm *>(OpenSingle(RightItem(action), name, create)))
+                    list->TakeCommand();
+            });
+        });
+        action->setProperty(AvailableProperty, true);
+    };
+    documentList(actnConfirm, QStringLiteral("frmRFQConfList"),
+                 [this]() -> QWidget * { return CreateChildForm<TfrmRFQConfList>(*FDm); });
+    documentList(actnContracts, QStringLiteral("frmRFQContractsList"),
+                 [this]() -> QWidget * { return CreateChildForm<TfrmRFQContractsList>(*FDm); });
     actnDeals = Command(QStringLiteral("actnDeals"), QStringLiteral("Сделки"), 19, false,
                         MainIcon(QStringLiteral("view-financial-list"), QStyle::SP_FileDialogListView));
     actnDeals->setToolTip(QStringLiteral("Управление на сделки"));

@@ -10,6 +10,7 @@
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
 #include "masterdata/masterdata_dm.h"
+#include "orders/doc_list_parts.h"
 #include "orders/request_dataset.h"
 #include "orders/request_list_rules.h"
 
@@ -168,34 +169,14 @@ TfrmQuerys::TfrmQuerys(QWidget *owner, TMasterDataDM &dm) : TIBGridForm(owner), 
     };
 
     // --- The comment panel: the notes of the request ---
-    auto *comments = static_cast<QVBoxLayout *>(pnlComments->layout());
-    lblComments = new QLabel(QStringLiteral(" Бележки"), pnlComments);
-    lblComments->setObjectName(QStringLiteral("lblComments"));
+    const orders::TNotesPanel notes = orders::AddNotesPanel(pnlComments, CommentSplitter);
+    lblComments = notes.label;
+    mmoComments = notes.memo;
     QFont bold = lblComments->font();
-    bold.setBold(true);
-    lblComments->setFont(bold);
-    mmoComments = new QPlainTextEdit(pnlComments);
-    mmoComments->setObjectName(QStringLiteral("mmoComments"));
-    mmoComments->setReadOnly(true);
-    comments->addWidget(lblComments);
-    comments->addWidget(mmoComments, 1);
-    pnlComments->setMinimumHeight(60);
-    CommentSplitter->setSizes({440, 80});
     btnCommentPanel->setChecked(true);
 
     // --- The export button beside the print button ---
-    btnExcelExport = new QToolButton(ToolbarPanel);
-    btnExcelExport->setObjectName(QStringLiteral("btnExcelExport"));
-    btnExcelExport->setText(QStringLiteral("Експорт"));
-    btnExcelExport->setToolTip(QStringLiteral("Експорт към Excel"));
-    btnExcelExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    btnExcelExport->setIconSize(QSize(22, 22));
-    btnExcelExport->setAutoRaise(true);
-    btnExcelExport->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btnExcelExport->setFocusPolicy(Qt::NoFocus);
-    btnExcelExport->adjustSize();
-    btnExcelExport->setFixedHeight(30);
-    btnExcelExport->move(0, 3);
+    btnExcelExport = orders::MakeExportButton(ToolbarPanel);
 
     // --- The filter panel ---
     auto *fl = new QHBoxLayout(FiltersPanel);
@@ -261,53 +242,12 @@ TfrmQuerys::TfrmQuerys(QWidget *owner, TMasterDataDM &dm) : TIBGridForm(owner), 
     FiltersPanel->show();
 
     // --- Under the grid: the tabs, the counter, the legend ---
-    auto *bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("pnlBottom"));
-    auto *bl = new QHBoxLayout(bottom);
-    bl->setContentsMargins(4, 0, 6, 2);
-    tsDocuments = new QTabBar(bottom);
-    tsDocuments->setObjectName(QStringLiteral("tsDocuments"));
-    tsDocuments->setShape(QTabBar::RoundedSouth);
-    tsDocuments->setDrawBase(false);
-    for (const char *t : {"Всички", "Висящи", "Документация"})
-        tsDocuments->addTab(QString::fromUtf8(t));
-    lblStatus = new QLabel(bottom);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    bl->addWidget(tsDocuments);
-    bl->addStretch(1);
-    bl->addWidget(lblStatus);
-    bl->addSpacing(12);
-    lblLegend = new QLabel(QStringLiteral("Легенда"), bottom);
-    lblLegend->setObjectName(QStringLiteral("lblLegend"));
-    QPalette grey = lblLegend->palette();
-    grey.setColor(QPalette::WindowText, Qt::gray);
-    lblLegend->setPalette(grey);
-    bl->addWidget(lblLegend);
-    const QColor window = palette().color(QPalette::Base);
-    const QColor face = palette().color(QPalette::Button);
-    const struct {
-        const char *hint;
-        QColor colour;
-    } legend[] = {
-        {"Чакащи", BlendColor(face, Qt::white, 0.5)},
-        {"Приключени", BlendColor(window, QColor(0x00, 0x80, 0x00), 0.5)},
-        {"Разлика в навло на клиент", BlendColor(window, QColor(0xFF, 0x00, 0x00), 0.3)},
-        {"Разлика в навло на превозвача", BlendColor(window, QColor(0x00, 0x00, 0xFF), 0.3)},
-        {"Разлика в навло на клиент и превозвач", BlendColor(window, QColor(0xFF, 0xFF, 0x00), 0.3)},
-    };
-    for (const auto &l : legend) {
-        auto *swatch = new QLabel(bottom);
-        swatch->setFixedSize(18, 14);
-        swatch->setFrameShape(QFrame::Box);
-        swatch->setToolTip(QString::fromUtf8(l.hint));
-        swatch->setAutoFillBackground(true);
-        QPalette p = swatch->palette();
-        p.setColor(QPalette::Window, l.colour);
-        swatch->setPalette(p);
-        LegendSwatches << swatch;
-        bl->addWidget(swatch);
-    }
-    static_cast<QVBoxLayout *>(layout())->addWidget(bottom);
+    const orders::TDocListStrip strip =
+        orders::AddDocListStrip(this, {QStringLiteral("Всички"), QStringLiteral("Висящи"), QStringLiteral("Документация")});
+    tsDocuments = strip.tabs;
+    lblStatus = strip.counter;
+    lblLegend = strip.legend;
+    LegendSwatches = strip.swatches;
 
     // --- Events ---
     auto guard = [this](const std::function<void()> &f) {
@@ -552,19 +492,4 @@ void TfrmQuerys::btnExcelExportClick()
     ExportCsv(QStringLiteral("Заявки-"));
 }
 
-QString TfrmQuerys::AskCsvFileName(const QString &Proposed)
-{
-    // The program's folder when "CSV_REPORTS" could not be made.
-    QString proposed = Proposed;
-    if (!QFileInfo(QFileInfo(Proposed).absolutePath()).isDir())
-        proposed = QDir(QCoreApplication::applicationDirPath()).filePath(QFileInfo(Proposed).fileName());
-    QFileDialog dlg(this, QStringLiteral("Път и име на файла за запис"), proposed,
-                    QStringLiteral("Excel файл (CSV) (*.csv);;Всички файлове (*.*)"));
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(QStringLiteral("CSV"));
-    dlg.selectFile(proposed);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return QString();
-    return dlg.selectedFiles().first();
-}
+QString TfrmQuerys::AskCsvFileName(const QString &Proposed) { return orders::AskCsvSaveName(this, Proposed); }

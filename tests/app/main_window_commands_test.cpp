@@ -16,6 +16,7 @@
 #include "masterdata/client_data_form.h"
 #include "masterdata/clients_form.h"
 #include "masterdata/karvonels_form.h"
+#include "orders/client_doc_lists.h"
 #include "orders/deal_frames.h"
 #include "orders/deals_form.h"
 
@@ -26,6 +27,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -201,6 +203,36 @@ TEST_F(MainWindowCommands, RequestListOpensOnceWithItsRightAndItsButton)
     EXPECT_EQ(SingleInstance(QStringLiteral("frmQuerys")), nullptr);
 }
 
+TEST_F(MainWindowCommands, ClientDocumentListsOpenOnceWithTheirRightAndTakeACommand)
+{
+    BecomePlainUser();
+    TfrmMain &main = Main();
+    main.actnConfirm->trigger();
+    main.actnContracts->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmRFQConfList")), nullptr);
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmRFQContractsList")), nullptr);
+    dm.SetRight(dm.CurrentUserId, 19, true);
+    main.mxXPButton2->click();
+    QWidget *conf = SingleInstance(QStringLiteral("frmRFQConfList"));
+    ASSERT_NE(conf, nullptr);
+    EXPECT_EQ(conf->windowTitle(), QStringLiteral("Потвърждения [Всички]"));
+    main.actnContracts->trigger();
+    QWidget *contracts = SingleInstance(QStringLiteral("frmRFQContractsList"));
+    ASSERT_NE(contracts, nullptr);
+    EXPECT_EQ(contracts->windowTitle(), QStringLiteral("Договори [Всички]"));
+    // An open list on another tab takes a command addressed to it.
+    auto *list = static_cast<TfrmRFQConfList *>(conf);
+    list->tsDocuments->setCurrentIndex(1);
+    PutGlobalValue(QStringLiteral("RFQ_CONF::SHOWCMD"), QStringLiteral("POS"));
+    main.actnConfirm->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmRFQConfList")), conf);
+    EXPECT_EQ(list->tsDocuments->currentIndex(), 0);
+    conf->close();
+    contracts->close();
+    FreeDeferred();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmRFQConfList")), nullptr);
+}
+
 TEST_F(MainWindowCommands, ReceivedInvoiceListsOpenWithTheirRightsAndNewReachesAnOpenList)
 {
     BecomePlainUser();
@@ -277,7 +309,7 @@ TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder
     TfrmMain &main = Main();
     for (QAction *a : {main.actnCountries, main.actnClients, main.actnKarvonel, main.actnSettings, main.actnInvoices,
                        main.actnNewInvoice, main.actnIntInvoices, main.actnNewIntInvoice, main.actnKalendar,
-                       main.actnRFQ, main.actnWares, main.actnTrucks, main.actnDeals, main.actnKarvonelInvoices,
+                       main.actnRFQ, main.actnConfirm, main.actnContracts, main.actnWares, main.actnTrucks, main.actnDeals, main.actnKarvonelInvoices,
                        main.actnNewKarvonelInvoice, main.actnChargeInvoices, main.actnNewChargeInvoice})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.

@@ -1,0 +1,120 @@
+#pragma once
+// "Потвърждения" and "Договори": the lists of the client documents. Both
+// are rows of RFQ_CONFIRM (a contract has IS_CONTRACT 1; any other value is a
+// confirmation) filtered by the dates, the countries, the client, the
+// tonnage and the status tab; the status column is coloured by status, the
+// notes of the current document show in the comment panel; administrators
+// print and export. A document goes with its own cargo rows in one unit once
+// no deal links it; after a save the client entries of its deals are made
+// again from the saved price.
+//
+// The editors are made through EditorFactory (the program sets the default
+// with SetClientDocEditorFactory); without one "Нов" and "Редакция" stay
+// disabled.
+
+#include "framework/data/dataset.h"
+#include "framework/lists/list_form.h"
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QToolButton;
+class TDateEdit;
+class TLookupComboBox;
+class TMasterDataDM;
+class TfrmBaseDBEditForm;
+
+// Makes the editor of a confirmation or contract owned by owner over dm;
+// newDocument marks one opened for a new document (the list has appended the
+// row). The list points the editor at its dataset and adopts it.
+using TClientDocEditorFactory =
+    std::function<TfrmBaseDBEditForm *(QWidget *owner, TMasterDataDM &dm, bool newDocument)>;
+
+// The factory every list of the kind made afterwards starts with (empty: none).
+void SetClientDocEditorFactory(bool isContract, TClientDocEditorFactory factory);
+const TClientDocEditorFactory &ClientDocEditorFactory(bool isContract);
+
+// The select of each list ("where (1=1)" is where the filter goes) and the
+// re-read of one row.
+extern const QString ConfirmationListSQL, ConfirmationRefreshSQL;
+extern const QString ContractListSQL, ContractRefreshSQL;
+
+// What the two lists share.
+class TfrmClientDocList : public TIBGridForm
+{
+    Q_OBJECT
+public:
+    ~TfrmClientDocList() override;
+
+    const bool IsContract;
+    TDataSet qDocs;   // "qRFQConf" / "qRFQContracts"
+    TClientDocEditorFactory EditorFactory;
+
+    // --- Filter panel ---
+    TDateEdit *eDatefrom = nullptr, *eDateto = nullptr;
+    QPushButton *btnToday = nullptr, *btnYesterday = nullptr, *btnThisWeek = nullptr, *btnThisMonth = nullptr,
+                *btnRefresh = nullptr;
+    TLookupComboBox *cbCountryFrom = nullptr, *cbCountryTo = nullptr, *cbClient = nullptr;
+    QLineEdit *eStartWeight = nullptr, *eEndWeight = nullptr;   // "Тонаж" "от" / "до"
+    // --- Under the grid ---
+    QTabBar *tsDocuments = nullptr;
+    QLabel *lblStatus = nullptr;
+    QList<QLabel *> LegendSwatches;
+    QLabel *lblLegend = nullptr;
+    QLabel *lblComments = nullptr;
+    QPlainTextEdit *mmoComments = nullptr;
+    QToolButton *btnExcelExport = nullptr;
+
+    QColor StatusColor(const QVariant &status) const;
+
+    void actnRefreshExecute() override;
+    void RemoveFilter() override;
+    void actnInsertExecute() override;
+    void actnEditExecute() override;
+    void actnDeleteExecute() override;
+    bool DeleteBlocked() override;
+    void BeforeDeleteRow() override;
+    void UpdateActions() override;
+    void btnExcelExportClick();
+    void DateShortcut(int period);
+    void LoadPlacement() override;
+    void LayoutToolbar() override;
+
+protected:
+    TfrmClientDocList(QWidget *owner, TMasterDataDM &dm, bool isContract);
+    virtual int ExecEditor(TfrmBaseDBEditForm *editor);
+    QString AskCsvFileName(const QString &Proposed) override;
+    void FirstShow() override;
+    void FormNotify(QObject *sender, int action, int kind) override;
+    // A command from another screen sees every document.
+    void ShowAllForCommand() override;
+    int StatusColumn = 0;
+
+private:
+    void OpenEditor(bool newDocument, const QString &caption);
+    void DataSourceDataChange();
+    void AfterPost();
+    void AfterDelete();
+
+    TMasterDataDM &FDm;
+};
+
+class TfrmRFQConfList : public TfrmClientDocList
+{
+    Q_OBJECT
+public:
+    TfrmRFQConfList(QWidget *owner, TMasterDataDM &dm);
+    TDataSet &qRFQConf = qDocs;
+};
+
+class TfrmRFQContractsList : public TfrmClientDocList
+{
+    Q_OBJECT
+public:
+    TfrmRFQContractsList(QWidget *owner, TMasterDataDM &dm);
+    TDataSet &qRFQContracts = qDocs;
+};

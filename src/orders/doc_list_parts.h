@@ -1,0 +1,47 @@
+#pragma once
+// The pieces the document lists (requests, confirmations, contracts) share:
+// the notes panel, the administrators' export button, the strip under the
+// grid with the status tabs, the record counter and the colour legend, and
+// the save dialog of an export.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QPlainTextEdit;
+class QSplitter;
+class QTabBar;
+class QToolButton;
+class QWidget;
+
+namespace orders {
+
+// " Бележки" in bold over a read-only memo, in the list's comment panel,
+// which is shown.
+struct TNotesPanel {
+    QLabel *label = nullptr;          // "lblComments"
+    QPlainTextEdit *memo = nullptr;   // "mmoComments"
+};
+TNotesPanel AddNotesPanel(QWidget *pnlComments, QSplitter *splitter);
+
+// "Експорт" ("btnExcelExport") for the toolbar, placed by the list's layout.
+QToolButton *MakeExportButton(QWidget *toolbar);
+
+// The strip under the grid ("pnlBottom", added at the bottom of the form's
+// layout): the tabs ("tsDocuments"), the counter ("lblStatus"), "Легенда"
+// and its five swatches (waiting, closed, a difference in the client's, the
+// carrier's, or both freights).
+struct TDocListStrip {
+    QTabBar *tabs = nullptr;
+    QLabel *counter = nullptr;
+    QLabel *legend = nullptr;
+    QList<QLabel *> swatches;
+};
+TDocListStrip AddDocListStrip(QWidget *form, const QStringList &tabs);
+
+// Asks where to write an export (the program's folder when the proposed one
+// does not exist); empty when the user gives up.
+QString AskCsvSaveName(QWidget *parent, const QString &proposed);
+
+}  // namespace orders

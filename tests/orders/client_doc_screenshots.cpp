@@ -1,0 +1,83 @@
+// Draws the lists of confirmations and contracts into PNG files (the folder
+// given as the first argument), over documents of every status, to look at
+// them.
+
+#include "framework/forms/application.h"
+#include "framework/text/clock.h"
+#include "masterdata/masterdata_dm.h"
+#include "orders/client_doc_lists.h"
+#include "support/db/test_database.h"
+
+#include <QDir>
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    testsupport::TestDatabase db(testsupport::TestDatabase::Version::Current,
+                                 testsupport::TestDatabase::Content::SampleRows);
+    FixedClock clock(QDateTime(QDate(2024, 3, 13), QTime(10, 0)));
+    db.exec("insert into CLIENTS (ID, NAME) values (7, 'Агро Трейд ООД')");
+    db.exec("insert into CLIENTS (ID, NAME) values (8, 'Мюлер Логистик ГмбХ')");
+    db.exec("insert into CITIES (ID, COUNTRY_ID, NAME) values (900, 2, 'Мюнхен')");
+    const char *const descriptions[] = {"Мебели", "Резервни части", "Хранителни стоки", "Машини", "Хартия"};
+    for (int i = 1; i <= 30; ++i) {
+        const bool contract = i > 20;
+        const int status = contract ? (i % 4 == 0 ? 2 : i % 3 == 0 ? 1 : 0)
+                                    : (i % 7 == 0 ? 4 : i % 5 == 0 ? 2 : i % 3 == 0 ? 1 : 0);
+        db.exec(QStringLiteral("insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO, CONF_DATE, IS_CONTRACT, STATUS, PRICE, "
+                               "WITH_VAT, LOAD_COUNTRY, UNLOAD_COUNTRY, LOAD_CODE, UNLOAD_CODE, DEADLINE, DEAL_NO, "
+                               "LOAD_DESCRIPTION, NOTES, START_DATE, END_DATE, TOTAL_DEALS, COUNT_DEALS, TOTAL_WEIGHT, "
+                               "COUNT_WEIGHT) values (%1, %2, %3, '2024-03-%4', %5, %6, %7, 1, %8, %9, '%10', '%11', "
+                               "'2024-04-%4', %12, '%13', '%14', '2024-01-15', '2024-0%15-14', 10, %16, 240, %17)")
+                    .arg(i)
+                    .arg(i % 3 == 0 ? 8 : i % 2 ? 7 : 1)
+                    .arg(contract ? i - 20 : i)
+                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                    .arg(contract ? 1 : 0)
+                    .arg(status)
+                    .arg(850 + 37.5 * i)
+                    .arg(i % 2 + 1)
+                    .arg(i % 2 ? 2 : 1)
+                    .arg(i % 2 ? "BG" : "DE")
+                    .arg(i % 2 ? "DE" : "BG")
+                    .arg(status > 0 && !contract ? QStringLiteral("'%1-01'").arg(100 + i) : QStringLiteral("NULL"))
+                    .arg(QString::fromUtf8(descriptions[i % 5]))
+                    .arg(i == 1 || i == 21 ? QStringLiteral("Разтоварване до 16:00 ч.") : QString())
+                    .arg(3 + i % 6)
+                    .arg(i % 4)
+                    .arg(24.0 * (i % 4)));
+        if (contract)
+            db.exec(QStringLiteral("insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, PRIME, STATUS, LOAD_NUMBER, "
+                                   "UNLOAD_CITY) values (%1, 0, %2, 1, 0, 1, 900)")
+                        .arg(1000 + i)
+                        .arg(i));
+    }
+    TMasterDataDM dm;
+    dm.ConnectPauseMs = 0;
+    dm.IBDatabase.Params = db.params();
+    if (!dm.Connect())
+        return 1;
+    dm.IsAdmin = true;
+    {
+        TfrmRFQConfList list(nullptr, dm);
+        list.resize(1100, 640);
+        list.show();
+        app.processEvents();
+        list.grab().save(out + "/confirmations_all.png");
+        list.tsDocuments->setCurrentIndex(1);
+        app.processEvents();
+        list.grab().save(out + "/confirmations_pending.png");
+        list.hide();
+    }
+    {
+        TfrmRFQContractsList list(nullptr, dm);
+        list.resize(1200, 640);
+        list.show();
+        app.processEvents();
+        list.grab().save(out + "/contracts_all.png");
+        list.hide();
+    }
+    dm.Disconnect();
+    return 0;
+}
