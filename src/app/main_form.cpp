@@ -616,8 +616,10 @@ void TfrmMain::actnDocClausesExecute()
 void TfrmMain::actnRFQExecute()
 {
     RunCommand([this] {
-        OpenSingle(RightItem(actnRFQ), QStringLiteral("frmQuerys"),
-                   [this]() -> QWidget * { return CreateChildForm<TfrmQuerys>(*FDm); });
+        if (auto *list = qobject_cast<TfrmBaseGridForm *>(
+                OpenSingle(RightItem(actnRFQ), QStringLiteral("frmQuerys"),
+                           [this]() -> QWidget * { return CreateChildForm<TfrmQuerys>(*FDm); })))
+            list->TakeCommand();
     });
 }
 
@@ -653,6 +655,17 @@ void TfrmMain::actnDealsExecute()
                    [this]() -> QWidget * {
                        auto *deals = CreateChildForm<TfrmDeals>(*FDm);
                        deals->OpenDealClosure = [this](int loadId) { ShowDealClosure(this, *FDm, loadId); };
+                       // "Заявка", "Потвърждение", "Договор": the list in front, on the document.
+                       deals->ShowDocument = [this](const QString &listName, int key) {
+                           QAction *open = listName == QLatin1String("RFQS")       ? actnRFQ
+                                           : listName == QLatin1String("RFQ_CONF") ? actnConfirm
+                                                                                   : actnContracts;
+                           PutGlobalValue(listName + QStringLiteral("::SHOWCMD"), QStringLiteral("EDIT"));
+                           PutGlobalValue(listName + QStringLiteral("::KEY"), key);
+                           open->trigger();
+                           // Nothing stays behind when the list did not open.
+                           DropGlobalValues(listName);
+                       };
                        return deals;
                    });
     });

@@ -493,3 +493,13 @@ void TfrmQuerys::btnExcelExportClick()
 }
 
 QString TfrmQuerys::AskCsvFileName(const QString &Proposed) { return orders::AskCsvSaveName(this, Proposed); }
+
+void TfrmQuerys::ShowAllForCommand()
+{
+    if (tsDocuments->currentIndex() == rtAll && qRFQ.Active())
+        return;
+    tsDocuments->blockSignals(true);
+    tsDocuments->setCurrentIndex(rtAll);
+    tsDocuments->blockSignals(false);
+    actnRefreshExecute();
+}

@@ -68,6 +68,8 @@ public:
     // Tab 0, the countries and the carrier emptied (the dates stay), then the
     // base's reset.
     void RemoveFilter() override;
+    // A command from another screen finds its request on the first tab.
+    void ShowAllForCommand() override;
     void actnInsertExecute() override;
     void actnEditExecute() override;
     // Isolation, then the guard, the question and the delete in one unit.

@@ -452,6 +452,32 @@ TEST_F(MainWindowCommands, DealsOpenOnceUnderTheirRightWithBothListsFilled)
     EXPECT_TRUE(SingleInstance(QStringLiteral("frmDeals")));
 }
 
+// "Потвърждение" of the deal window brings the confirmation list forward on
+// the deal's document, on its first tab; nothing addressed to it stays.
+TEST_F(MainWindowCommands, DealWindowShowsTheDocumentInItsList)
+{
+    dm.ExecSQL(QStringLiteral("insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO, CONF_DATE, IS_CONTRACT, STATUS) "
+                              "values (705, 1, 7, '2024-03-01', 0, 1)"));
+    dm.ExecSQL(QStringLiteral("insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO, CONF_DATE, IS_CONTRACT, STATUS) "
+                              "values (706, 1, 8, '2024-03-02', 0, 0)"));
+    TfrmMain &main = Main();
+    main.actnConfirm->trigger();
+    auto *list = qobject_cast<TfrmRFQConfList *>(SingleInstance(QStringLiteral("frmRFQConfList")));
+    ASSERT_TRUE(list);
+    list->tsDocuments->setCurrentIndex(1);   // "Висящи": 705 is not shown
+    main.actnDeals->trigger();
+    auto *deals = qobject_cast<TfrmDeals *>(SingleInstance(QStringLiteral("frmDeals")));
+    ASSERT_TRUE(deals && deals->ShowDocument);
+    deals->ShowDocument(QStringLiteral("RFQ_CONF"), 705);
+    EXPECT_EQ(list->tsDocuments->currentIndex(), 0);
+    EXPECT_EQ(list->qRFQConf.FieldByName(QStringLiteral("ID")).AsInteger(), 705);
+    EXPECT_FALSE(GlobalValues().Contains(QStringLiteral("RFQ_CONF::SHOWCMD")));
+    EXPECT_FALSE(GlobalValues().Contains(QStringLiteral("RFQ_CONF::KEY")));
+    list->close();
+    deals->close();
+    FreeDeferred();
+}
+
 TEST_F(MainWindowCommands, MaintenanceMenuShowsOnlyWithShiftAndCtrl)
 {
     TfrmMain &main = Main();
