@@ -1,0 +1,240 @@
+// The load pages of the request editor, headless: the first load of a new
+// request and its deal number, more loads and the navigation, the places and
+// their city lists, the hour mask, annex 2 opened empty, and who may delete
+// a load.
+
+#include "framework/forms/messagerecorder.h"
+#include "framework/lists/lookup_combo.h"
+#include "framework/settings/settings.h"
+#include "framework/text/clock.h"
+#include "orders/edit_query_form.h"
+#include "orders/load_block.h"
+#include "orders/load_pages.h"
+#include "orders/request_dataset.h"
+#include "orders/request_list_rules.h"
+#include "request_editor_fixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace requests;
+
+namespace {
+
+// Typing that QTest cannot send (Cyrillic): the box's text as the user edits it.
+void Type(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->setText(text);
+    emit box->textEdited(text);
+    emit box->editingFinished();
+}
+
+class LoadPages : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        CreateAppSettings(dir.filePath("test.xdb"));
+        SetupRequestDataSet(qRFQ, dm);
+        qRFQ.AfterPost = [this](TDataSet &q) { AfterRequestPosted(dm, q.FieldByName("ID").AsInteger()); };
+    }
+    void TearDown() override
+    {
+        ed.reset();
+        DestroyAppSettings();
+        EditorFixture::TearDown();
+    }
+    TfrmEditQuery2 &NewEditor()
+    {
+        qRFQ.Open();
+        qRFQ.Append();
+        ed = std::make_unique<TfrmEditQuery2>(nullptr, dm);
+        ed->SetDataSet(&qRFQ);
+        ed->NewRequestMark = true;
+        ed->FormShow();
+        return *ed;
+    }
+    TfrmEditQuery2 &EditorOn(int id)
+    {
+        qRFQ.Close();
+        qRFQ.Open();
+        EXPECT_TRUE(qRFQ.Locate("ID", id));
+        qRFQ.Edit();
+        ed = std::make_unique<TfrmEditQuery2>(nullptr, dm);
+        ed->SetDataSet(&qRFQ);
+        ed->FormShow();
+        return *ed;
+    }
+    // "number:deal:integer" of each load of the request in number order.
+    QString deals(int requestId)
+    {
+        return str(QStringLiteral("select list(D, ' ') from (select LOAD_NUMBER || ':' || DEAL_NO || ':' || "
+                                  "coalesce(DEAL_NO_I, 0) D from RFQ_LOADS where RFQ_ID = %1 order by LOAD_NUMBER)")
+                       .arg(requestId));
+    }
+    QTemporaryDir dir;
+    FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(10, 0))};
+    TDataSet qRFQ;
+    std::unique_ptr<TfrmEditQuery2> ed;
+};
+
+TEST_F(LoadPages, NewRequestGetsItsFirstLoadThenMoreAreEnteredMovedAndNumbered)
+{
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    TLoadPages &p = *e.LoadPages;
+    const int id = e.RequestId();
+
+    // The first load is started at once.
+    ASSERT_EQ(e.qLoads.State(), TDataSetState::Insert);
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_NUMBER").AsInteger(), 1);
+    EXPECT_EQ(e.qLoads.FieldByName("RFQ_ID").AsInteger(), id);
+    EXPECT_EQ(e.qLoads.FieldByName("DIRECTION").AsInteger(), 0);
+    EXPECT_EQ(p.lblLoads->text(), "1 / 1");
+    EXPECT_EQ(p.pcAnnex1->tabText(0), "Адрес 1");
+    EXPECT_FALSE(p.actnPrevLoad->isEnabled());
+    EXPECT_FALSE(p.actnNextLoad->isEnabled());
+
+    // Places typed on the annex page; the city lists follow the countries.
+    TLoadBlock &b = *p.Annex1Block;
+    Type(b.eLoadAddress, "ул. Гара 5");
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryDE);
+    e.qLoads.FieldByName("UNLOAD_COUNTRY").SetValue(testsupport::sample::CountryBG);
+    EXPECT_TRUE(b.qLoadCities.Active());
+    EXPECT_EQ(b.qLoadCities.RecordCount(), 1);
+    EXPECT_EQ(b.qLoadCities.FieldByName("NAME").AsString(), "Мюнхен");
+    EXPECT_FALSE(b.qLoadDouaneCities.Active());  // no country: closed
+    e.qLoads.FieldByName("LOAD_CITY").SetValue(testsupport::sample::CityMunich);
+    EXPECT_EQ(b.cbLoadCity->Text(), "Мюнхен");
+    EXPECT_EQ(b.cbLoadPostCode->Text(), "80331");
+    // The same load shows on "Документ".
+    EXPECT_EQ(p.DocumentBlock->eLoadAddress->text(), "ул. Гара 5");
+    QTest::keyClicks(b.eLoadTimeMask, "0830");
+    e.qLoads.FieldByName("DEADLINE").SetValue(QDate(2026, 3, 20));
+
+    // A second load posts the first with its deal number and codes.
+    p.actnNewLoad->trigger();
+    EXPECT_EQ(deals(id), "1:77-01:7701");
+    EXPECT_EQ(str(QStringLiteral("select LOAD_CODE || UNLOAD_CODE || LOAD_ADDRESS from RFQ_LOADS where "
+                                 "LOAD_NUMBER = 1 and RFQ_ID = %1").arg(id)),
+              "DEBGул. Гара 5");
+    EXPECT_EQ(dm.QueryValue(QStringLiteral("select LOAD_TIME_FROM from RFQ_LOADS where LOAD_NUMBER = 1 and RFQ_ID = %1")
+                                .arg(id)).toTime(),
+              QTime(8, 30));
+    EXPECT_EQ(qRFQ.FieldByName("DEADLINE").AsDate(), QDate(2026, 3, 20));
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_NUMBER").AsInteger(), 2);
+    EXPECT_EQ(p.lblLoads->text(), "2 / 2");
+    EXPECT_TRUE(b.eLoadAddress->text().isEmpty());
+    EXPECT_FALSE(b.qLoadCities.Active());
+
+    // Moving back posts the second and shows the first again.
+    Type(b.eUnloadAddress, "склад 2");
+    ASSERT_TRUE(p.actnPrevLoad->isEnabled());
+    p.actnPrevLoad->trigger();
+    EXPECT_EQ(deals(id), "1:77-01:7701 2:77-02:7702");
+    EXPECT_EQ(p.lblLoads->text(), "1 / 2");
+    EXPECT_EQ(p.pcAnnex1->tabText(0), "Адрес 1");
+    EXPECT_EQ(b.eLoadAddress->text(), "ул. Гара 5");
+    EXPECT_EQ(b.cbLoadCity->Text(), "Мюнхен");
+    EXPECT_FALSE(p.actnPrevLoad->isEnabled());
+    EXPECT_TRUE(p.actnNextLoad->isEnabled());
+    p.actnNextLoad->trigger();
+    EXPECT_EQ(b.eUnloadAddress->text(), "склад 2");
+
+    // Saved with the series B: the deals follow the shown number.
+    qRFQ.FieldByName("KARVONEL_ID").SetValue(testsupport::sample::Carrier);
+    qRFQ.FieldByName("RFQ_NO2").SetValue("B");
+    ASSERT_TRUE(e.Save()) << messages.Texts().join("|").toStdString();
+    EXPECT_EQ(deals(id), "1:77B-01:7701 2:77B-02:7702");
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
+}
+
+TEST_F(LoadPages, AnnexTwoOpenedEmptyGetsItsFirstLoad)
+{
+    addRequest(6, 40, "");
+    dm.ExecSQL("update RFQ set DOC_TYPE = 2 where ID = 6");
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO", ", '40-01'");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    EXPECT_EQ(e.qLoads.State(), TDataSetState::Browse);  // a stored request gets no load by itself
+    EXPECT_TRUE(e.qLoadsR.IsEmpty());
+    e.pcQuery->setCurrentWidget(e.tsAnnex2);
+    ASSERT_EQ(e.qLoadsR.State(), TDataSetState::Insert);
+    EXPECT_EQ(e.qLoadsR.FieldByName("DIRECTION").AsInteger(), 1);
+    EXPECT_EQ(e.LoadPages->lblLoadsR->text(), "1 / 1");
+    Type(e.LoadPages->Annex2Block->eLoadAddress, "обратно");
+    ASSERT_TRUE(e.Save()) << messages.Texts().join("|").toStdString();
+    EXPECT_EQ(deals(6), "1:40-01:4001 2:40-51:4051");
+    EXPECT_EQ(str("select LOAD_ADDRESS from RFQ_LOADS where DIRECTION = 1 and RFQ_ID = 6"), "обратно");
+    // Opening it again with a load does not add another.
+    e.pcQuery->setCurrentWidget(e.tsAnnex1);
+    e.pcQuery->setCurrentWidget(e.tsAnnex2);
+    EXPECT_EQ(e.qLoadsR.RecordCount(), 1);
+    EXPECT_EQ(e.qLoadsR.State(), TDataSetState::Browse);
+}
+
+TEST_F(LoadPages, DeleteFollowsStatusAndUserAndAsksFirst)
+{
+    dm.ExecSQL("insert into USERS (ID, LOGIN, NAME, PASS, USER_TYPE) values (2, 'ivan', 'Иван', '', 2)");
+    struct Case {
+        bool admin;
+        int status;
+        bool enabled;
+    };
+    for (const Case &c : {Case{false, 0, true}, Case{false, 1, false}, Case{true, 1, true}, Case{true, 4, true}}) {
+        SCOPED_TRACE(::testing::Message() << "admin " << c.admin << " status " << c.status);
+        dm.ExecSQL("delete from RFQ_LOADS");
+        dm.ExecSQL("delete from RFQ");
+        addRequest(6, 40, "");
+        addLoad(200, 6, Annex1, 1, ", DEAL_NO", ", '40-01'");
+        addLoad(201, 6, Annex1, 2, ", DEAL_NO", ", '40-02'");
+        dm.ExecSQL(QStringLiteral("update RFQ_LOADS set STATUS = %1 where ID = 200").arg(c.status));
+        dm.CurrentUserId = c.admin ? testsupport::sample::AdminUser : 2;
+        TMessageRecorder messages;
+        TfrmEditQuery2 &e = EditorOn(6);
+        TLoadPages &p = *e.LoadPages;
+        EXPECT_EQ(p.actnDelLoad->isEnabled(), c.enabled);
+        if (!c.enabled) {
+            p.actnDelLoad->trigger();
+            EXPECT_EQ(messages.Count(), 0);
+            EXPECT_EQ(integer("select count(*) from RFQ_LOADS where ID = 200"), 1);
+            continue;
+        }
+        messages.Answer(mrNo);
+        p.actnDelLoad->trigger();
+        EXPECT_EQ(messages.Texts(), QStringList{"Желаете ли да изтриете този товар?"});
+        EXPECT_EQ(integer("select count(*) from RFQ_LOADS where ID = 200"), 1);
+        messages.Answer(mrYes);
+        p.actnDelLoad->trigger();
+        EXPECT_EQ(integer("select count(*) from RFQ_LOADS where ID = 200"), 0);
+        EXPECT_EQ(e.qLoads.RecordCount(), 1);
+        EXPECT_EQ(e.qLoads.FieldByName("ID").AsInteger(), 201);
+        EXPECT_EQ(p.lblLoads->text(), "1 / 1");
+        ed.reset();
+    }
+}
+
+TEST_F(LoadPages, NewLoadNotStoredYetIsDroppedByDelete)
+{
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    ASSERT_EQ(e.qLoads.State(), TDataSetState::Insert);
+    messages.Answer(mrYes);
+    e.LoadPages->actnDelLoad->trigger();
+    EXPECT_TRUE(e.qLoads.IsEmpty());
+    EXPECT_EQ(integer(QStringLiteral("select count(*) from RFQ_LOADS where RFQ_ID = %1").arg(e.RequestId())), 0);
+    EXPECT_FALSE(e.LoadPages->actnDelLoad->isEnabled());
+    EXPECT_EQ(e.LoadPages->lblLoads->text(), "0 / 0");
+}
+
+}  // namespace
