@@ -2,6 +2,9 @@
 
 #include "orders/request_rules.h"
 
+#include "framework/forms/application.h"
+#include "framework/forms/cyrmessagedlg.h"
+#include "framework/forms/insertcity.h"
 #include "framework/lists/date_edit.h"
 #include "framework/lists/field_binder.h"
 #include "framework/lists/lookup_combo.h"
@@ -225,10 +228,21 @@ void TLoadBlock::Build()
     Binder->BindTextComboBox(cbCargoType, QStringLiteral("CARGO_TYPE"));
     Binder->BindMemo(mLoadDescription, QStringLiteral("LOAD_DESCRIPTION"));
 
-    FCityLists = {{&qLoadCities, QStringLiteral("LOAD_COUNTRY"), QVariant(), {cbLoadCity, cbLoadPostCode}},
-                  {&qUnloadCities, QStringLiteral("UNLOAD_COUNTRY"), QVariant(), {cbUnloadCity, cbUnloadPostCode}},
-                  {&qLoadDouaneCities, QStringLiteral("LOAD_DOUANNE_COUNTRY"), QVariant(), {cbLoadDouaneCity}},
-                  {&qUnloadDouaneCities, QStringLiteral("UNLOAD_DOUANNE_COUTRY"), QVariant(), {cbUnloadDouaneCity}}};
+    // In the order of Place.
+    FCityLists = {{&qLoadCities, QStringLiteral("LOAD_COUNTRY"), QVariant(), {cbLoadCity, cbLoadPostCode},
+                   QStringLiteral("LOAD_CITY"), QStringLiteral("Моля изберете държава (товарен пункт)!")},
+                  {&qUnloadCities, QStringLiteral("UNLOAD_COUNTRY"), QVariant(), {cbUnloadCity, cbUnloadPostCode},
+                   QStringLiteral("UNLOAD_CITY"), QStringLiteral("Моля изберете държава (разтов. пункт)!")},
+                  {&qLoadDouaneCities, QStringLiteral("LOAD_DOUANNE_COUNTRY"), QVariant(), {cbLoadDouaneCity},
+                   QStringLiteral("LOAD_DOUANNE_CITY"), QStringLiteral("Моля изберете държава (товарна митница)!")},
+                  {&qUnloadDouaneCities, QStringLiteral("UNLOAD_DOUANNE_COUTRY"), QVariant(), {cbUnloadDouaneCity},
+                   QStringLiteral("UNLOAD_DOUANNE_CITY"),
+                   QStringLiteral("Моля изберете държава (разтоварна митница)!")}};
+    for (int place = 0; place < int(FCityLists.size()); ++place)
+        for (TLookupComboBox *box : FCityLists[place].combos)
+            connect(box, &TLookupComboBox::editingFinished, this, [this, place, box] {
+                CityLeft(TLoadBlock::Place(place), box);
+            });
 }
 
 void TLoadBlock::SetForeign(bool foreign)
@@ -261,11 +275,18 @@ void TLoadBlock::ReopenCities(bool force)
         const QVariant key = hasKey(country) ? QVariant(country.toInt()) : QVariant();
         if (!force && key == c.readFor && c.list->Active() == !key.isNull())
             continue;
+        const bool countryChanged = !force && FLoads.IsEditing() && key != c.readFor;
         c.readFor = key;
         if (key.isNull())
             c.list->Close();
         else
             FDm.SetParamAndReopen(*c.list, QStringLiteral("COUNTRY"), key, QStringLiteral("ID"));
+        // A country changed by the user drops a city of another country.
+        if (countryChanged) {
+            const QVariant city = FLoads.FieldValue(c.cityField);
+            if (hasKey(city) && (key.isNull() || c.list->FindRow(QStringLiteral("ID"), {QVariant(city.toInt())}) < 0))
+                FLoads.FieldByName(c.cityField).Clear();
+        }
         // The combos show the row's key against the new list.
         for (TLookupComboBox *box : c.combos) {
             const QVariant cityKey = hasRow ? FLoads.FieldValue(Binder->FieldOf(box)) : QVariant();
@@ -281,4 +302,53 @@ void TLoadBlock::PaintUnknown(TLookupComboBox *box)
     const QVariant key = box->KeyValue();
     const bool unknown = (!key.isValid() || key.isNull()) && !box->Text().isEmpty();
     box->setStyleSheet(unknown ? QStringLiteral("QLineEdit { background: #FFFFE0; }") : QString());
+}
+
+void TLoadBlock::CityLeft(Place place, TLookupComboBox *box)
+{
+    const QString typed = box->Text().trimmed();
+    if (FInCityLeft || typed.isEmpty() || hasKey(box->KeyValue()) || !FLoads.Active())
+        return;
+    FInCityLeft = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{FInCityLeft};
+    try {
+        CityList &c = FCityLists.at(place);
+        const QVariant country = FLoads.IsEmpty() ? QVariant() : FLoads.FieldValue(c.countryField);
+        if (!hasKey(country)) {
+            CyrMessageDlg(c.noCountryText, mtWarning, {mbOK});
+            PaintUnknown(box);
+            return;
+        }
+        if (CyrMessageDlg(QStringLiteral("Този град не е описан в базата данни.\r\nЖелаете ли да го добавите?"),
+                          mtConfirmation, {mbYes, mbNo}) != mrYes) {
+            PaintUnknown(box);
+            return;
+        }
+        const bool byCode = box->ListFields().startsWith(QStringLiteral("POST_CODE"));
+        TfrmInsertCity dialog(window());
+        dialog.setWindowTitle(QStringLiteral("Въвеждане на град"));
+        const QString name = byCode ? QString() : typed;
+        dialog.SetTexts(byCode ? typed : QString(), FForeign ? QString() : name, FForeign ? name : QString());
+        const bool ok = ExecCityDialog ? ExecCityDialog(&dialog) : dialog.exec() == mrOk;
+        if (!ok) {
+            PaintUnknown(box);
+            return;
+        }
+        const int id = FDm.AddCity(country.toInt(), dialog.eName->text(), dialog.eCode->text(),
+                                   dialog.eCityName->text());
+        if (!FLoads.IsEditing())
+            FLoads.Edit();
+        FLoads.FieldByName(c.cityField).SetValue(id);
+        ReopenCities(true);
+        for (TLookupComboBox *b : c.combos) {
+            b->SetKeyValue(id);
+            PaintUnknown(b);
+        }
+        emit cityAdded();
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
 }

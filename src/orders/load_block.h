@@ -16,6 +16,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,6 +26,7 @@ class TDateEdit;
 class TFieldBinder;
 class TLookupComboBox;
 class TMasterDataDM;
+class TfrmInsertCity;
 
 class TLoadBlock : public QWidget
 {
@@ -42,6 +46,17 @@ public:
     // it was read for (all of them when force).
     void ReopenCities(bool force = false);
 
+    // The places of the load, as CityLeft takes them.
+    enum Place { LoadPlace, UnloadPlace, LoadDouanePlace, UnloadDouanePlace };
+    // Leaving a city box (by name or post code) with text that names no city
+    // of the place's country: without a country the place's "Моля изберете
+    // държава (...)!", otherwise the question whether to add it, the city
+    // dialog prefilled with the typed text, the city stored in the country
+    // and chosen. Declined or cancelled: the text stays beside an empty key.
+    void CityLeft(Place place, TLookupComboBox *box);
+    // Shows the city dialog modally (null: exec); true on OK.
+    std::function<bool(TfrmInsertCity *dialog)> ExecCityDialog;
+
     TFieldBinder *Binder = nullptr;
     TLookupComboBox *cbLoadCountry = nullptr, *cbLoadCity = nullptr, *cbLoadPostCode = nullptr;
     TLookupComboBox *cbLoadDouaneCountry = nullptr, *cbLoadDouaneCity = nullptr;
@@ -59,12 +74,18 @@ public:
     // The cities of the pick-up, drop-off and the two customs countries.
     TDataSet qLoadCities, qUnloadCities, qLoadDouaneCities, qUnloadDouaneCities;
 
+signals:
+    // A city was added: every city list showing its country is re-read.
+    void cityAdded();
+
 private:
     struct CityList {
         TDataSet *list;
         QString countryField;
         QVariant readFor;
         std::vector<TLookupComboBox *> combos;
+        QString cityField;
+        QString noCountryText;
     };
     void Build();
     void PaintUnknown(TLookupComboBox *box);
@@ -72,5 +93,6 @@ private:
     TMasterDataDM &FDm;
     TDataSet &FLoads;
     bool FForeign = false;
+    bool FInCityLeft = false;
     std::vector<CityList> FCityLists;
 };

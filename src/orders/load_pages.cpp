@@ -49,6 +49,12 @@ TLoadPages::TLoadPages(TfrmEditQuery2 &editor, TMasterDataDM &dm) : QObject(&edi
     BuildAnnex(LoadDirectionReturn);
     SetupRules(LoadDirectionOut);
     SetupRules(LoadDirectionReturn);
+    // A city added in one block shows in every city list of the editor.
+    for (TLoadBlock *b : {DocumentBlock, Annex1Block, Annex2Block})
+        connect(b, &TLoadBlock::cityAdded, this, [this] {
+            for (TLoadBlock *other : {DocumentBlock, Annex1Block, Annex2Block})
+                other->ReopenCities(true);
+        });
     // Opening "Приложение 2" while it has no load starts one.
     connect(editor.pcQuery, &QTabWidget::currentChanged, this, [this](int index) {
         TDataSet &r = FEditor.qLoadsR;

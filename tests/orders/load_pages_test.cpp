@@ -10,6 +10,7 @@
 #include "orders/edit_query_form.h"
 #include "orders/load_block.h"
 #include "orders/load_pages.h"
+#include "framework/forms/insertcity.h"
 #include "orders/request_dataset.h"
 #include "orders/request_list_rules.h"
 #include "request_editor_fixture.h"
@@ -235,6 +236,128 @@ TEST_F(LoadPages, NewLoadNotStoredYetIsDroppedByDelete)
     EXPECT_EQ(integer(QStringLiteral("select count(*) from RFQ_LOADS where RFQ_ID = %1").arg(e.RequestId())), 0);
     EXPECT_FALSE(e.LoadPages->actnDelLoad->isEnabled());
     EXPECT_EQ(e.LoadPages->lblLoads->text(), "0 / 0");
+}
+
+}  // namespace
+
+namespace {
+
+// Leaves a city box with typed text, as the user does.
+void TypeCity(TLookupComboBox *box, const QString &text)
+{
+    box->SetText(text);
+    emit box->editingFinished();
+}
+
+TEST_F(LoadPages, CityTypedWithoutCountryIsRefusedPerPlace)
+{
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    TLoadBlock &b = *e.LoadPages->Annex1Block;
+    struct Case {
+        TLookupComboBox *box;
+        QString text;
+    };
+    for (const Case &c : {Case{b.cbLoadCity, "Моля изберете държава (товарен пункт)!"},
+                          Case{b.cbLoadPostCode, "Моля изберете държава (товарен пункт)!"},
+                          Case{b.cbUnloadCity, "Моля изберете държава (разтов. пункт)!"},
+                          Case{b.cbLoadDouaneCity, "Моля изберете държава (товарна митница)!"},
+                          Case{b.cbUnloadDouaneCity, "Моля изберете държава (разтоварна митница)!"}}) {
+        messages.Clear();
+        TypeCity(c.box, "Пловдив");
+        EXPECT_EQ(messages.Texts(), QStringList{c.text});
+        EXPECT_TRUE(c.box->KeyValue().isNull());
+        EXPECT_EQ(c.box->Text(), "Пловдив");
+        EXPECT_TRUE(c.box->styleSheet().contains("FFFFE0"));
+    }
+    EXPECT_EQ(integer("select count(*) from CITIES"), 2);
+}
+
+TEST_F(LoadPages, UnknownCityIsAddedInTheLoadsCountryOrKeptAsText)
+{
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    TLoadBlock &b = *e.LoadPages->Annex1Block;
+    int dialogs = 0;
+    bool accept = false;
+    QString shownName, shownEnglish;
+    b.ExecCityDialog = [&](TfrmInsertCity *d) {
+        ++dialogs;
+        shownName = d->eName->text();
+        shownEnglish = d->eCityName->text();
+        d->eCode->setText("67100");
+        if (d->eCityName->text().isEmpty())
+            d->eCityName->setText("L'Aquila");
+        return accept;
+    };
+    e.qLoads.FieldByName("UNLOAD_COUNTRY").SetValue(testsupport::sample::CountryDE);
+
+    // Declined: the text stays, no key, nothing stored.
+    messages.Answer(mrNo);
+    TypeCity(b.cbUnloadCity, "L'Aquila");
+    EXPECT_EQ(messages.Texts(), QStringList{"Този град не е описан в базата данни.\r\nЖелаете ли да го добавите?"});
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(e.qLoads.FieldByName("UNLOAD_CITY").IsNull());
+    EXPECT_TRUE(b.cbUnloadCity->styleSheet().contains("FFFFE0"));
+    // The dialog cancelled: the same.
+    messages.Answer(mrYes);
+    TypeCity(b.cbUnloadCity, "L'Aquila");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(integer("select count(*) from CITIES"), 2);
+    // Accepted: stored as typed in the load's country and chosen in both boxes.
+    accept = true;
+    messages.Answer(mrYes);
+    TypeCity(b.cbUnloadCity, "L'Aquila");
+    EXPECT_EQ(shownName, "L'Aquila");
+    EXPECT_TRUE(shownEnglish.isEmpty());
+    const int id = integer("select ID from CITIES where NAME = 'L''Aquila'");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(integer(QStringLiteral("select COUNTRY_ID from CITIES where ID = %1").arg(id)),
+              testsupport::sample::CountryDE);
+    EXPECT_EQ(e.qLoads.FieldByName("UNLOAD_CITY").AsInteger(), id);
+    EXPECT_EQ(b.cbUnloadPostCode->Text(), "67100");
+    EXPECT_FALSE(b.cbUnloadCity->styleSheet().contains("FFFFE0"));
+    // The other blocks over the same country know the city now.
+    EXPECT_EQ(e.LoadPages->DocumentBlock->cbUnloadCity->Text(), "L'Aquila");
+
+    // Another country drops the city; the same country keeps it.
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryBG);
+    e.qLoads.FieldByName("LOAD_CITY").SetValue(testsupport::sample::CitySofia);
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryBG);
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_CITY").AsInteger(), testsupport::sample::CitySofia);
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryDE);
+    EXPECT_TRUE(e.qLoads.FieldByName("LOAD_CITY").IsNull());
+    EXPECT_EQ(e.qLoads.FieldByName("UNLOAD_CITY").AsInteger(), id);
+    EXPECT_TRUE(messages.PendingAnswers() == 0);
+}
+
+TEST_F(LoadPages, ForeignCarrierAddsTheTypedNameAsEnglishName)
+{
+    dm.ExecSQL("insert into KARVONELS (ID, NAME, KARVONEL_BGINT_TYPE, ADDRESS) values (2, 'Spedition GmbH', 2, 'Berlin')");
+    dm.RefreshLookup(5);
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    qRFQ.FieldByName("KARVONEL_ID").SetValue(2);
+    TLoadBlock &b = *e.LoadPages->Annex1Block;
+    ASSERT_TRUE(b.IsForeign());
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryDE);
+    e.qLoads.FieldByName("LOAD_CITY").SetValue(testsupport::sample::CityMunich);
+    EXPECT_EQ(b.cbLoadCity->Text(), "Munich");
+    e.qLoads.FieldByName("LOAD_CITY").Clear();
+    b.ExecCityDialog = [](TfrmInsertCity *d) {
+        EXPECT_TRUE(d->eName->text().isEmpty());
+        EXPECT_EQ(d->eCityName->text(), "Hamburg");
+        d->eName->setText("Хамбург");
+        d->eCode->setText("20095");
+        return true;
+    };
+    messages.Answer(mrYes);
+    TypeCity(b.cbLoadCity, "Hamburg");
+    EXPECT_EQ(str("select NAME || '/' || NAME_ENG from CITIES where POST_CODE = '20095'"), "Хамбург/Hamburg");
+    EXPECT_EQ(b.cbLoadCity->Text(), "Hamburg");
 }
 
 }  // namespace
