@@ -6,11 +6,15 @@
 
 #include "framework/forms/application.h"
 #include "framework/forms/cyrmessagedlg.h"
+#include "framework/text/formats.h"
 #include "masterdata/masterdata_dm.h"
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -110,18 +114,31 @@ void TLoadPages::BuildAnnex(int direction)
     auto *block = new TLoadBlock(FDm, LoadsOf(direction), tabs);
     block->setObjectName(out ? QStringLiteral("Annex1LoadBlock") : QStringLiteral("Annex2LoadBlock"));
     tabs->addTab(block, QStringLiteral("Детайли"));
+    auto *all = new QScrollArea(tabs);
+    all->setObjectName(out ? QStringLiteral("tsAllLoads1") : QStringLiteral("tsAllLoads2"));
+    all->setWidgetResizable(true);
+    auto *cards = new QWidget(all);
+    cards->setObjectName(QStringLiteral("pnlCards"));
+    auto *cl = new QVBoxLayout(cards);
+    cl->addStretch();
+    all->setWidget(cards);
+    tabs->addTab(all, QStringLiteral("Всички Адреси"));
     loads->layout()->addWidget(tabs);
+    connect(tabs, &QTabWidget::currentChanged, this, [this, direction](int) { Guard([=, this] { RefreshCards(direction); }); });
 
     TDataSet &q = LoadsOf(direction);
     for (auto signal : {&TDataSet::rowChanged, &TDataSet::stateChanged, &TDataSet::opened, &TDataSet::closed,
                         &TDataSet::refreshed})
-        connect(&q, signal, this, [this] { UpdateActions(); });
+        connect(&q, signal, this, [this, direction] {
+            UpdateActions();
+            RefreshCards(direction);
+        });
     if (out) {
         actnNewLoad = newLoad, actnDelLoad = delLoad, actnPrevLoad = prev, actnNextLoad = next;
-        lblLoads = label, pcAnnex1 = tabs, Annex1Block = block;
+        lblLoads = label, pcAnnex1 = tabs, Annex1Block = block, tsAllLoads1 = all;
     } else {
         actnNewLoadR = newLoad, actnDelLoadR = delLoad, actnPrevLoadR = prev, actnNextLoadR = next;
-        lblLoadsR = label, pcAnnex2 = tabs, Annex2Block = block;
+        lblLoadsR = label, pcAnnex2 = tabs, Annex2Block = block, tsAllLoads2 = all;
     }
 }
 
@@ -246,5 +263,100 @@ void TLoadPages::UpdateActions()
     if (TDataSet *rfq = FEditor.DataSet(); rfq && rfq->Active()) {
         const int type = rfq->FieldByName(QStringLiteral("DOC_TYPE")).AsInteger();
         DocumentBlock->setVisible(type != 1 && type != 2);
+    }
+}
+
+QStringList TLoadPages::CardTexts(int direction) const
+{
+    TDataSet &q = LoadsOf(direction);
+    QStringList cards;
+    if (!q.Active())
+        return cards;
+    const bool foreign = FEditor.IsForeign();
+    const QString nameField = foreign ? QStringLiteral("NAME_ENG") : QStringLiteral("NAME");
+    auto value = [&q](int row, const char *field) { return q.ValueAt(row, q.FieldByName(QString::fromLatin1(field)).Index()); };
+    auto text = [&](int row, const char *field) {
+        const QVariant v = value(row, field);
+        return v.isNull() ? QString() : v.toString();
+    };
+    auto nameOf = [&](TDataSet &list, const QVariant &key, const QString &field) {
+        if (!key.isValid() || key.isNull())
+            return QString();
+        const QVariant v = list.Lookup(QStringLiteral("ID"), {QVariant(key.toInt())}, field);
+        return v.isNull() ? QString() : v.toString();
+    };
+    auto date = [&](int row, const char *field) {
+        const QVariant v = value(row, field);
+        return v.isNull() ? QString() : FormatDate(v.toDate());
+    };
+    auto joined = [](const QStringList &parts) {
+        QStringList kept;
+        for (const QString &p : parts)
+            if (!p.trimmed().isEmpty())
+                kept << p.trimmed();
+        return kept.join(QStringLiteral(", "));
+    };
+    for (int row = 0; row < q.RecordCount(); ++row) {
+        LoadPlaceNames n;
+        n.loadAddress = text(row, "LOAD_ADDRESS");
+        n.loadCity = nameOf(FDm.qCities, value(row, "LOAD_CITY"), nameField);
+        n.loadCountry = nameOf(FDm.qCountries, value(row, "LOAD_COUNTRY"), nameField);
+        n.unloadAddress = text(row, "UNLOAD_ADDRESS");
+        n.unloadCity = nameOf(FDm.qCities, value(row, "UNLOAD_CITY"), nameField);
+        n.unloadCountry = nameOf(FDm.qCountries, value(row, "UNLOAD_COUNTRY"), nameField);
+        n.loadDouaneAddress = text(row, "LOAD_DOUANNE_ADDRESS");
+        n.loadDouaneCity = nameOf(FDm.qCities, value(row, "LOAD_DOUANNE_CITY"), nameField);
+        n.loadDouaneCountryCode = nameOf(FDm.qCountries, value(row, "LOAD_DOUANNE_COUNTRY"), QStringLiteral("CODE"));
+        n.unloadDouaneAddress = text(row, "UNLOAD_DOUANNE_ADDRESS");
+        n.unloadDouaneCity = nameOf(FDm.qCities, value(row, "UNLOAD_DOUANNE_CITY"), nameField);
+        n.unloadDouaneCountryCode = nameOf(FDm.qCountries, value(row, "UNLOAD_DOUANNE_COUTRY"), QStringLiteral("CODE"));
+        const LoadInfo info = LoadInfoTexts(row + 1, n);
+        QStringList lines;
+        lines << QStringLiteral("Адрес %1   %2").arg(info.nomer).arg(text(row, "DEAL_NO"));
+        lines << QStringLiteral("Товарене: ") + joined({date(row, "LOAD_DATE_FROM"), text(row, "LOAD_HOUR_TEXT")}) +
+                     QStringLiteral("  ") + info.loadAddressInfo;
+        lines << QStringLiteral("Отправна митница: ") + info.loadDouaneInfo;
+        lines << QStringLiteral("Разтоварване: ") + info.unloadAddressInfo;
+        lines << QStringLiteral("Получаваща митница: ") + info.unloadDouaneInfo;
+        QStringList cargo{text(row, "LOAD_DESCRIPTION"), text(row, "CARGO_TYPE")};
+        if (!text(row, "LOAD_LENGTH").isEmpty())
+            cargo << text(row, "LOAD_LENGTH") + QStringLiteral(" л.м.");
+        if (!text(row, "LOAD_GROSS_WEIGHT").isEmpty())
+            cargo << text(row, "LOAD_GROSS_WEIGHT") + QStringLiteral(" кг.");
+        if (!text(row, "LOAD_PACKAGE").isEmpty())
+            cargo << text(row, "LOAD_PACKAGE") + QStringLiteral(" колети");
+        lines << QStringLiteral("Товар: ") + joined(cargo);
+        lines << QStringLiteral("Срок на доставка: ") + joined({date(row, "DEADLINE"), text(row, "UNLOAD_HOUR_TEXT")});
+        cards << lines.join('\n');
+    }
+    return cards;
+}
+
+void TLoadPages::RefreshCards(int direction)
+{
+    QTabWidget *tabs = direction == LoadDirectionOut ? pcAnnex1 : pcAnnex2;
+    auto *all = static_cast<QScrollArea *>(direction == LoadDirectionOut ? tsAllLoads1 : tsAllLoads2);
+    if (!tabs || !all || tabs->currentWidget() != all)
+        return;
+    QWidget *panel = all->widget();
+    auto *layout = static_cast<QVBoxLayout *>(panel->layout());
+    for (QFrame *old : panel->findChildren<QFrame *>(QStringLiteral("LoadCard"), Qt::FindDirectChildrenOnly))
+        delete old;
+    const QStringList cards = CardTexts(direction);
+    int at = 0;
+    for (const QString &card : cards) {
+        auto *frame = new QFrame(panel);
+        frame->setObjectName(QStringLiteral("LoadCard"));
+        frame->setFrameShape(QFrame::StyledPanel);
+        auto *fl = new QVBoxLayout(frame);
+        const QStringList lines = card.split('\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            auto *label = new QLabel(lines.at(i), frame);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            if (i == 0)
+                label->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
+            fl->addWidget(label);
+        }
+        layout->insertWidget(at++, frame);
     }
 }

@@ -7,6 +7,7 @@
 // load as soon as it is shown; "Приложение 2" opened while empty gets one.
 
 #include <QObject>
+#include <QStringList>
 
 class QAction;
 class QLabel;
@@ -35,9 +36,15 @@ public:
     void actnNextLoadExecute(int direction);
     // The enabling of every load action and the labels and captions.
     void UpdateActions();
+    // Re-reads the cards of "Всички Адреси" of the annex (one per load:
+    // date, places, customs, cargo, deadline); done while the tab shows.
+    void RefreshCards(int direction);
+    // The texts of the cards of an annex, as shown.
+    QStringList CardTexts(int direction) const;
 
     TLoadBlock *DocumentBlock = nullptr, *Annex1Block = nullptr, *Annex2Block = nullptr;
     QTabWidget *pcAnnex1 = nullptr, *pcAnnex2 = nullptr;
+    QWidget *tsAllLoads1 = nullptr, *tsAllLoads2 = nullptr;  // "Всички Адреси"
     QLabel *lblLoads = nullptr, *lblLoadsR = nullptr;
     QAction *actnNewLoad = nullptr, *actnDelLoad = nullptr, *actnPrevLoad = nullptr, *actnNextLoad = nullptr;
     QAction *actnNewLoadR = nullptr, *actnDelLoadR = nullptr, *actnPrevLoadR = nullptr, *actnNextLoadR = nullptr;

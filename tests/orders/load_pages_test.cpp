@@ -16,6 +16,7 @@
 #include "request_editor_fixture.h"
 
 #include <QAction>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -358,6 +359,41 @@ TEST_F(LoadPages, ForeignCarrierAddsTheTypedNameAsEnglishName)
     TypeCity(b.cbLoadCity, "Hamburg");
     EXPECT_EQ(str("select NAME || '/' || NAME_ENG from CITIES where POST_CODE = '20095'"), "Хамбург/Hamburg");
     EXPECT_EQ(b.cbLoadCity->Text(), "Hamburg");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadPages, AllAddressesShowsOneCardPerLoad)
+{
+    addRequest(6, 40, "");
+    dm.ExecSQL("insert into COUNTRIES (ID, CODE, NAME, NAME_ENG) values (3, 'IT', 'Италия', 'Italy')");
+    dm.RefreshLookup(0);
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO, LOAD_COUNTRY, LOAD_CITY, LOAD_ADDRESS, LOAD_DATE_FROM, LOAD_DOUANNE_COUNTRY, "
+                               "LOAD_DOUANNE_ADDRESS, UNLOAD_DOUANNE_COUTRY, LOAD_GROSS_WEIGHT, LOAD_DESCRIPTION, DEADLINE",
+            ", '40-01', 2, 2, 'Industriestr. 1', '2026-03-12', 2, 'Zollamt', 3, 24000, 'палети', '2026-03-16'");
+    addLoad(201, 6, Annex1, 2, ", DEAL_NO, UNLOAD_COUNTRY, UNLOAD_CITY, UNLOAD_ADDRESS",
+            ", '40-02', 1, 1, 'склад 2'");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    TLoadPages &p = *e.LoadPages;
+    p.pcAnnex1->setCurrentWidget(p.tsAllLoads1);
+    const QStringList cards = p.CardTexts(Annex1);
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards.at(0).toStdString(), "Адрес 1   40-01\n"
+                           "Товарене: 12.3.2026  Industriestr. 1, Мюнхен, Германия\n"
+                           "Отправна митница: Zollamt, , DE\n"
+                           "Разтоварване: , , \n"
+                           "Получаваща митница: , , IT\n"
+                           "Товар: палети, 24000 кг.\n"
+                           "Срок на доставка: 16.3.2026");
+    EXPECT_TRUE(cards.at(1).contains("Разтоварване: склад 2, София, България"));
+    EXPECT_EQ(p.tsAllLoads1->findChildren<QFrame *>("LoadCard").size(), 2);
+    // A new load adds its card.
+    p.actnNewLoad->trigger();
+    p.pcAnnex1->setCurrentWidget(p.tsAllLoads1);
+    EXPECT_EQ(p.tsAllLoads1->findChildren<QFrame *>("LoadCard").size(), 3);
 }
 
 }  // namespace
