@@ -83,6 +83,13 @@ int main(int argc, char **argv)
                 form.pcQuery->setCurrentIndex(page);
                 app.processEvents();
                 form.grab().save(QStringLiteral("%1/editor_%2_page%3.png").arg(out, name).arg(page));
+                if (page == 1 || page == 2) {  // the card list of the annex's loads
+                    QTabWidget *tabs = page == 1 ? form.LoadPages->pcAnnex1 : form.LoadPages->pcAnnex2;
+                    tabs->setCurrentIndex(1);
+                    app.processEvents();
+                    form.grab().save(QStringLiteral("%1/editor_%2_page%3_all.png").arg(out, name).arg(page));
+                    tabs->setCurrentIndex(0);
+                }
                 if (page == 0) {  // the freight, further down the document
                     form.sbDocument->ensureVisible(0, 2000);
                     app.processEvents();
