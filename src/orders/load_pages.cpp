@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 
 const QString DeleteQuestion = QStringLiteral("Желаете ли да изтриете този товар?");
@@ -167,6 +169,16 @@ void TLoadPages::SetupRules(int direction)
         const QString mask = direction == LoadDirectionOut && Annex1Block ? Annex1Block->HourMask() : QString();
         PrepareLoadForPost(FDm, ds, *FEditor.DataSet(), direction, mask);
     };
+    // Loads are stored as they are edited: a cancel posts instead. When the
+    // post is refused the error reaches the caller and the load stays in
+    // edit with what was typed; the cancel does not happen.
+    auto beforeCancel = q.BeforeCancel;
+    q.BeforeCancel = [beforeCancel](TDataSet &ds) {
+        if (beforeCancel)
+            beforeCancel(ds);
+        if (ds.IsEditing())
+            ds.Post();
+    };
 }
 
 void TLoadPages::Opened()
@@ -210,8 +222,11 @@ void TLoadPages::actnDelLoadExecute(int direction)
     if (CyrMessageDlg(DeleteQuestion, mtConfirmation, {mbYes, mbNo}) != mrYes)
         return;
     if (q.State() == TDataSetState::Insert) {
-        // Never stored: nothing to delete but the new row.
+        // Never stored: nothing to delete but the new row, dropped without
+        // the post a cancel makes otherwise.
+        const auto autoPost = std::exchange(q.BeforeCancel, nullptr);
         q.Cancel();
+        q.BeforeCancel = autoPost;
     } else {
         q.CheckBrowseMode();
         const int id = q.FieldByName(QStringLiteral("ID")).AsInteger();

@@ -3,7 +3,7 @@
 // current load of annex 1, for the one-way types) and on the detail tab
 // "Адрес %d" of each annex page, the annex actions "Нов", "Изтрий",
 // "Предходен", "Следващ" with the "%d / %d" label, and the rules the load
-// datasets run (after insert, before post). A new request gets its first
+// datasets run (after insert, before post, a cancel that posts). A new request gets its first
 // load as soon as it is shown; "Приложение 2" opened while empty gets one.
 
 #include <QObject>

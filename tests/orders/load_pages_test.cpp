@@ -397,3 +397,34 @@ TEST_F(LoadPages, AllAddressesShowsOneCardPerLoad)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadPages, CancelStoresTheLoadAndARefusedPostKeepsItInEdit)
+{
+    addRequest(6, 40, "");
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO, LOAD_ADDRESS", ", '40-01', 'старо'");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    TLoadBlock &b = *e.LoadPages->Annex1Block;
+    Type(b.eLoadAddress, "ново");
+    ASSERT_TRUE(e.qLoads.IsEditing());
+    e.qLoads.Cancel();
+    EXPECT_FALSE(e.qLoads.IsEditing());
+    EXPECT_EQ(str("select LOAD_ADDRESS from RFQ_LOADS where ID = 200"), "ново");
+
+    // Text Windows-1251 cannot hold: refused, nothing lost, nothing stored.
+    e.qLoads.Edit();
+    e.qLoads.FieldByName("LOAD_ADDRESS").SetValue(QStringLiteral("東京"));
+    EXPECT_ANY_THROW(e.qLoads.Cancel());
+    EXPECT_TRUE(e.qLoads.IsEditing());
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_ADDRESS").AsString(), QStringLiteral("東京"));
+    EXPECT_EQ(str("select LOAD_ADDRESS from RFQ_LOADS where ID = 200"), "ново");
+    // The move does not happen either.
+    e.LoadPages->actnNewLoad->trigger();
+    EXPECT_EQ(e.qLoads.RecordCount(), 1);
+    EXPECT_EQ(e.qLoads.FieldByName("ID").AsInteger(), 200);
+    EXPECT_EQ(messages.Count(), 1);
+}
+
+}  // namespace
