@@ -64,7 +64,8 @@ TLoadPages::TLoadPages(TfrmEditQuery2 &editor, TMasterDataDM &dm) : QObject(&edi
     // Opening "Приложение 2" while it has no load starts one.
     connect(editor.pcQuery, &QTabWidget::currentChanged, this, [this](int index) {
         TDataSet &r = FEditor.qLoadsR;
-        if (FEditor.pcQuery->widget(index) == FEditor.tsAnnex2 && r.Active() && r.IsEmpty() && !FBusy)
+        if (FEditor.pcQuery->widget(index) == FEditor.tsAnnex2 && r.Active() && r.IsEmpty() && !FBusy &&
+            actnNewLoadR->isEnabled())
             Guard([this] { actnNewLoadExecute(LoadDirectionReturn); });
     });
     UpdateActions();
@@ -199,7 +200,8 @@ void TLoadPages::SetForeign(bool foreign)
 void TLoadPages::actnNewLoadExecute(int direction)
 {
     TDataSet &q = LoadsOf(direction);
-    if (!q.Active() || FBusy)
+    UpdateActions();
+    if (!q.Active() || FBusy || !(direction == LoadDirectionOut ? actnNewLoad : actnNewLoadR)->isEnabled())
         return;
     FBusy = true;
     struct Clear {
@@ -256,6 +258,10 @@ void TLoadPages::actnNextLoadExecute(int direction)
 
 void TLoadPages::UpdateActions()
 {
+    // A locked request takes no new loads.
+    TDataSet *rfq = FEditor.DataSet();
+    const bool requestLocked =
+        rfq && rfq->Active() && requests::IsLocked(rfq->FieldValue(QStringLiteral("STATUS")), IsAdmin());
     for (int direction : {LoadDirectionOut, LoadDirectionReturn}) {
         const bool out = direction == LoadDirectionOut;
         if (!(out ? actnNewLoad : actnNewLoadR))
@@ -266,7 +272,7 @@ void TLoadPages::UpdateActions()
         const int recNo = active && count > 0 ? q.RecNo() : 0;
         const bool hasRows = count > 0;
         const int status = hasRows ? q.FieldByName(QStringLiteral("STATUS")).AsInteger() : 0;
-        (out ? actnNewLoad : actnNewLoadR)->setEnabled(active);
+        (out ? actnNewLoad : actnNewLoadR)->setEnabled(active && !requestLocked);
         (out ? actnDelLoad : actnDelLoadR)->setEnabled(active && CanDeleteLoad(IsAdmin(), hasRows, status));
         (out ? actnPrevLoad : actnPrevLoadR)->setEnabled(recNo > 1);
         (out ? actnNextLoad : actnNextLoadR)->setEnabled(recNo > 0 && recNo < count);
@@ -275,7 +281,7 @@ void TLoadPages::UpdateActions()
         tabs->setTabText(0, QStringLiteral("Адрес %1").arg(recNo));
     }
     // The one-way types show the current load on "Документ".
-    if (TDataSet *rfq = FEditor.DataSet(); rfq && rfq->Active()) {
+    if (rfq && rfq->Active()) {
         const int type = rfq->FieldByName(QStringLiteral("DOC_TYPE")).AsInteger();
         DocumentBlock->setVisible(type != 1 && type != 2);
     }

@@ -428,3 +428,33 @@ TEST_F(LoadPages, CancelStoresTheLoadAndARefusedPostKeepsItInEdit)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadPages, LockedRequestTakesNoNewLoadButIsStillBrowsed)
+{
+    addRequest(6, 40, "");
+    dm.ExecSQL("update RFQ set STATUS = 1, DOC_TYPE = 2 where ID = 6");
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO", ", '40-01'");
+    addLoad(201, 6, Annex1, 2, ", DEAL_NO", ", '40-02'");
+    dm.ExecSQL("update RFQ_LOADS set STATUS = 1");
+    dm.ExecSQL("insert into USERS (ID, LOGIN, NAME, PASS, USER_TYPE) values (2, 'ivan', 'Иван', '', 2)");
+    dm.CurrentUserId = 2;
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    TLoadPages &p = *e.LoadPages;
+    e.show();
+    EXPECT_FALSE(p.actnNewLoad->isEnabled());
+    EXPECT_FALSE(p.actnDelLoad->isEnabled());
+    e.pcQuery->setCurrentWidget(e.tsAnnex2);
+    EXPECT_TRUE(e.qLoadsR.IsEmpty());
+    // Moving stays possible and shows the other load.
+    ASSERT_TRUE(p.actnNextLoad->isEnabled());
+    p.actnNextLoad->trigger();
+    EXPECT_EQ(e.qLoads.FieldByName("ID").AsInteger(), 201);
+    EXPECT_EQ(p.lblLoads->text(), "2 / 2");
+    EXPECT_FALSE(p.Annex1Block->eLoadAddress->isEnabled());
+    EXPECT_EQ(messages.Count(), 0);
+}
+
+}  // namespace
