@@ -1,5 +1,6 @@
 #include "orders/edit_query_form.h"
 
+#include "orders/load_pages.h"
 #include "orders/request_dataset.h"
 
 #include "framework/data/dbtransaction.h"
@@ -76,6 +77,7 @@ TfrmEditQuery2::TfrmEditQuery2(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEd
     FVocabulary = RequestVocabulary(false);
     SetupDataSets();
     BuildControls();
+    LoadPages = new TLoadPages(*this, dm);
 }
 
 TfrmEditQuery2::~TfrmEditQuery2()
@@ -179,6 +181,7 @@ void TfrmEditQuery2::FormShow()
     FRowConnection = connect(&q, &TDataSet::rowChanged, this, [this] { Guard([this] { DataSourceDataChange(nullptr); }); });
     sbDocument->ensureVisible(0, 0);
     actnEmail->setEnabled(bool(RequestEmailSender()));
+    LoadPages->Opened();
     ApplyLocks();
 }
 
@@ -255,6 +258,8 @@ void TfrmEditQuery2::SwitchLanguage()
     for (int i = 0; i < cbDaysType->count() && i < FVocabulary.dayKinds.size(); ++i)
         cbDaysType->setItemText(i, FVocabulary.dayKinds.at(i));
     cbTruckType->SetListFields(FVocabulary.truckTypeField);
+    if (LoadPages)
+        LoadPages->SetForeign(FVocabulary.foreign);
     cbTruckType->SetKeyValue(Rfq().FieldValue(QStringLiteral("TRUCK_TYPE_ID")));
 }
 
@@ -291,6 +296,8 @@ void TfrmEditQuery2::ShowPages()
     actnAnnex1->setEnabled(annex);
     actnAnnex2->setEnabled(type == 2);
     actnUndoRFQUpdate();
+    if (LoadPages)
+        LoadPages->UpdateActions();
 }
 
 void TfrmEditQuery2::DocTypeChanged()

@@ -34,6 +34,7 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TDateEdit;
+class TLoadPages;
 class TLookupComboBox;
 class TMasterDataDM;
 
@@ -71,6 +72,7 @@ public:
     // The request key drawn at opening (the key of a stored request).
     int RequestId() const { return FRequestId; }
     bool IsForeign() const { return FVocabulary.foreign; }
+    bool IsAdmin() const { return FIsAdmin; }
     const requests::TRequestVocabulary &Vocabulary() const { return FVocabulary; }
 
     // Validation, preparation and the post of the request in one unit, the
@@ -128,6 +130,8 @@ public:
     QLabel *lblStatus = nullptr;
     QCheckBox *chkSent = nullptr;
     QTabWidget *pcQuery = nullptr;
+    // The load pages: the load blocks, their actions and the load rules.
+    TLoadPages *LoadPages = nullptr;
     QWidget *tsDocument = nullptr, *tsAnnex1 = nullptr, *tsAnnex2 = nullptr;
     QScrollArea *sbDocument = nullptr;
     TLookupComboBox *cbKarvonel = nullptr, *cbContactPerson = nullptr, *cbTruckType = nullptr,

@@ -7,6 +7,8 @@
 #include "framework/text/clock.h"
 #include "masterdata/masterdata_dm.h"
 #include "orders/edit_query_form.h"
+#include "orders/load_pages.h"
+#include "orders/load_block.h"
 #include "orders/request_dataset.h"
 #include "support/db/test_database.h"
 
@@ -49,6 +51,19 @@ int main(int argc, char **argv)
     dm.ExecSQL(QString::fromUtf8(request).arg(1).arg(101).arg(0).arg(0).arg(1));
     dm.ExecSQL(QString::fromUtf8(request).arg(2).arg(102).arg(1).arg(1).arg(1));
     dm.ExecSQL(QString::fromUtf8(request).arg(3).arg(103).arg(2).arg(0).arg(2));
+    const char *load =
+        "insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, PRIME, DIRECTION, LOAD_NUMBER, STATUS, DEAL_NO, DEAL_DATE, "
+        "LOAD_COUNTRY, LOAD_CITY, LOAD_CODE, LOAD_ADDRESS, LOAD_INFO, LOAD_DATE_FROM, LOAD_HOUR_TEXT, "
+        "LOAD_DOUANNE_COUNTRY, LOAD_DOUANNE_CITY, LOAD_DOUANNE_ADDRESS, UNLOAD_COUNTRY, UNLOAD_CITY, UNLOAD_CODE, "
+        "UNLOAD_ADDRESS, UNLOAD_DOUANNE_COUTRY, UNLOAD_DOUANNE_CITY, UNLOAD_DOUANNE_ADDRESS, DEADLINE, "
+        "UNLOAD_HOUR_TEXT, LOAD_LENGTH, LOAD_GROSS_WEIGHT, LOAD_PACKAGE, LOAD_DESCRIPTION, CARGO_TYPE) values "
+        "(%1, %2, 0, 0, %3, %4, 0, '%5', '2026-03-10', 2, 2, 'DE', 'Industriestr. %4', 'рампа 3', '2026-03-12', "
+        "'08:00-12:00', 2, 2, 'Zollamt Nord', 1, 1, 'BG', 'бул. Ботевградско шосе %4', 1, 1, 'Митница София', "
+        "'2026-03-16', 'до 16:00', 13.6, 24000, 33, 'Машинни части на палети', 'Безопасен')";
+    dm.ExecSQL(QString::fromUtf8(load).arg(11).arg(1).arg(0).arg(1).arg("101A-01"));
+    dm.ExecSQL(QString::fromUtf8(load).arg(31).arg(3).arg(0).arg(1).arg("103A-01"));
+    dm.ExecSQL(QString::fromUtf8(load).arg(32).arg(3).arg(0).arg(2).arg("103A-02"));
+    dm.ExecSQL(QString::fromUtf8(load).arg(33).arg(3).arg(1).arg(3).arg("103A-51"));
     dm.IBTransaction.CommitRetaining();
     dm.RefreshLookup(5);
     dm.CurrentUserId = 1;
@@ -68,10 +83,20 @@ int main(int argc, char **argv)
                 form.pcQuery->setCurrentIndex(page);
                 app.processEvents();
                 form.grab().save(QStringLiteral("%1/editor_%2_page%3.png").arg(out, name).arg(page));
+                if (page == 1 || page == 2) {  // the card list of the annex's loads
+                    QTabWidget *tabs = page == 1 ? form.LoadPages->pcAnnex1 : form.LoadPages->pcAnnex2;
+                    tabs->setCurrentIndex(1);
+                    app.processEvents();
+                    form.grab().save(QStringLiteral("%1/editor_%2_page%3_all.png").arg(out, name).arg(page));
+                    tabs->setCurrentIndex(0);
+                }
                 if (page == 0) {  // the freight, further down the document
                     form.sbDocument->ensureVisible(0, 2000);
                     app.processEvents();
                     form.grab().save(QStringLiteral("%1/editor_%2_page0_freight.png").arg(out, name));
+                    form.sbDocument->ensureWidgetVisible(form.LoadPages->DocumentBlock);
+                    app.processEvents();
+                    form.grab().save(QStringLiteral("%1/editor_%2_page0_loads.png").arg(out, name));
                 }
             }
             form.hide();

@@ -1,0 +1,98 @@
+#pragma once
+// The block of one load: pick-up and drop-off places (country, city by name
+// and by post code, address, additional description), the customs offices
+// of departure and destination, dates and free-text hours, the cargo
+// (kind, loading metres, gross kg, packages, description) and the deadline.
+// It is bound to the current row of a load dataset (RFQ_LOADS columns), so
+// the request editor's pages and the confirmation's cargo row share it:
+//
+//   auto *block = new TLoadBlock(dm, qLoads, page);
+//   block->SetForeign(carrierIsForeign);   // English names and cargo kinds
+//
+// The city lists of the four countries follow the row: each is re-read when
+// the load or its country changes and is closed while the country is empty.
+
+#include "framework/data/dataset.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class TDateEdit;
+class TFieldBinder;
+class TLookupComboBox;
+class TMasterDataDM;
+class TfrmInsertCity;
+
+class TLoadBlock : public QWidget
+{
+    Q_OBJECT
+public:
+    TLoadBlock(TMasterDataDM &dm, TDataSet &loads, QWidget *parent = nullptr);
+    ~TLoadBlock() override;
+
+    TDataSet &Loads() const { return FLoads; }
+    // The names of a foreign carrier's document: countries "CODE;NAME_ENG",
+    // cities NAME_ENG, the English cargo kinds.
+    void SetForeign(bool foreign);
+    bool IsForeign() const { return FForeign; }
+    // The hidden hour field's text ("  :  " when nothing was typed).
+    QString HourMask() const;
+    // Re-reads the city list of every country whose key differs from the one
+    // it was read for (all of them when force).
+    void ReopenCities(bool force = false);
+
+    // The places of the load, as CityLeft takes them.
+    enum Place { LoadPlace, UnloadPlace, LoadDouanePlace, UnloadDouanePlace };
+    // Leaving a city box (by name or post code) with text that names no city
+    // of the place's country: without a country the place's "Моля изберете
+    // държава (...)!", otherwise the question whether to add it, the city
+    // dialog prefilled with the typed text, the city stored in the country
+    // and chosen. Declined or cancelled: the text stays beside an empty key.
+    void CityLeft(Place place, TLookupComboBox *box);
+    // Shows the city dialog modally (null: exec); true on OK.
+    std::function<bool(TfrmInsertCity *dialog)> ExecCityDialog;
+
+    TFieldBinder *Binder = nullptr;
+    TLookupComboBox *cbLoadCountry = nullptr, *cbLoadCity = nullptr, *cbLoadPostCode = nullptr;
+    TLookupComboBox *cbLoadDouaneCountry = nullptr, *cbLoadDouaneCity = nullptr;
+    TLookupComboBox *cbUnloadCountry = nullptr, *cbUnloadCity = nullptr, *cbUnloadPostCode = nullptr;
+    TLookupComboBox *cbUnloadDouaneCountry = nullptr, *cbUnloadDouaneCity = nullptr;
+    QLineEdit *eLoadAddress = nullptr, *eLoadInfo = nullptr, *eLoadHour = nullptr, *eLoadTimeMask = nullptr;
+    QLineEdit *eLoadDouaneAddress = nullptr;
+    QLineEdit *eUnloadAddress = nullptr, *eUnloadInfo = nullptr, *eUnloadHour = nullptr;
+    QLineEdit *eUnloadDouaneAddress = nullptr;
+    QLineEdit *eLoadLength = nullptr, *eLoadWeight = nullptr, *eLoadPackage = nullptr;
+    TDateEdit *eLoadDate = nullptr, *eDeadline = nullptr;
+    QComboBox *cbCargoType = nullptr;
+    QPlainTextEdit *mLoadDescription = nullptr;
+
+    // The cities of the pick-up, drop-off and the two customs countries.
+    TDataSet qLoadCities, qUnloadCities, qLoadDouaneCities, qUnloadDouaneCities;
+
+signals:
+    // A city was added: every city list showing its country is re-read.
+    void cityAdded();
+
+private:
+    struct CityList {
+        TDataSet *list;
+        QString countryField;
+        QVariant readFor;
+        std::vector<TLookupComboBox *> combos;
+        QString cityField;
+        QString noCountryText;
+    };
+    void Build();
+    void PaintUnknown(TLookupComboBox *box);
+
+    TMasterDataDM &FDm;
+    TDataSet &FLoads;
+    bool FForeign = false;
+    bool FInCityLeft = false;
+    std::vector<CityList> FCityLists;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// The loads inside the request editor: the load block on "Документ" (the
+// current load of annex 1, for the one-way types) and on the detail tab
+// "Адрес %d" of each annex page, the annex actions "Нов", "Изтрий",
+// "Предходен", "Следващ" with the "%d / %d" label, and the rules the load
+// datasets run (after insert, before post, a cancel that posts). A new request gets its first
+// load as soon as it is shown; "Приложение 2" opened while empty gets one.
+
+#include <QObject>
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class QWidget;
+class TDataSet;
+class TLoadBlock;
+class TMasterDataDM;
+class TfrmEditQuery2;
+
+class TLoadPages : public QObject
+{
+    Q_OBJECT
+public:
+    TLoadPages(TfrmEditQuery2 &editor, TMasterDataDM &dm);
+
+    // After the editor opened its request and the loads: the language and,
+    // for a new request without loads, the first load.
+    void Opened();
+    void SetForeign(bool foreign);
+
+    // direction 0: annex 1 (qLoads), 1: annex 2 (qLoadsR).
+    void actnNewLoadExecute(int direction);
+    void actnDelLoadExecute(int direction);
+    void actnPrevLoadExecute(int direction);
+    void actnNextLoadExecute(int direction);
+    // The enabling of every load action and the labels and captions.
+    void UpdateActions();
+    // Re-reads the cards of "Всички Адреси" of the annex (one per load:
+    // date, places, customs, cargo, deadline); done while the tab shows.
+    void RefreshCards(int direction);
+    // The texts of the cards of an annex, as shown.
+    QStringList CardTexts(int direction) const;
+
+    TLoadBlock *DocumentBlock = nullptr, *Annex1Block = nullptr, *Annex2Block = nullptr;
+    QTabWidget *pcAnnex1 = nullptr, *pcAnnex2 = nullptr;
+    QWidget *tsAllLoads1 = nullptr, *tsAllLoads2 = nullptr;  // "Всички Адреси"
+    QLabel *lblLoads = nullptr, *lblLoadsR = nullptr;
+    QAction *actnNewLoad = nullptr, *actnDelLoad = nullptr, *actnPrevLoad = nullptr, *actnNextLoad = nullptr;
+    QAction *actnNewLoadR = nullptr, *actnDelLoadR = nullptr, *actnPrevLoadR = nullptr, *actnNextLoadR = nullptr;
+
+private:
+    TDataSet &LoadsOf(int direction) const;
+    void BuildAnnex(int direction);
+    void SetupRules(int direction);
+    bool IsAdmin() const;
+
+    TfrmEditQuery2 &FEditor;
+    TMasterDataDM &FDm;
+    bool FBusy = false;
+};

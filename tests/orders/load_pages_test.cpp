@@ -1,0 +1,460 @@
+// The load pages of the request editor, headless: the first load of a new
+// request and its deal number, more loads and the navigation, the places and
+// their city lists, the hour mask, annex 2 opened empty, and who may delete
+// a load.
+
+#include "framework/forms/messagerecorder.h"
+#include "framework/lists/lookup_combo.h"
+#include "framework/settings/settings.h"
+#include "framework/text/clock.h"
+#include "orders/edit_query_form.h"
+#include "orders/load_block.h"
+#include "orders/load_pages.h"
+#include "framework/forms/insertcity.h"
+#include "orders/request_dataset.h"
+#include "orders/request_list_rules.h"
+#include "request_editor_fixture.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace requests;
+
+namespace {
+
+// Typing that QTest cannot send (Cyrillic): the box's text as the user edits it.
+void Type(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->setText(text);
+    emit box->textEdited(text);
+    emit box->editingFinished();
+}
+
+class LoadPages : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        CreateAppSettings(dir.filePath("test.xdb"));
+        SetupRequestDataSet(qRFQ, dm);
+        qRFQ.AfterPost = [this](TDataSet &q) { AfterRequestPosted(dm, q.FieldByName("ID").AsInteger()); };
+    }
+    void TearDown() override
+    {
+        ed.reset();
+        DestroyAppSettings();
+        EditorFixture::TearDown();
+    }
+    TfrmEditQuery2 &NewEditor()
+    {
+        qRFQ.Open();
+        qRFQ.Append();
+        ed = std::make_unique<TfrmEditQuery2>(nullptr, dm);
+        ed->SetDataSet(&qRFQ);
+        ed->NewRequestMark = true;
+        ed->FormShow();
+        return *ed;
+    }
+    TfrmEditQuery2 &EditorOn(int id)
+    {
+        qRFQ.Close();
+        qRFQ.Open();
+        EXPECT_TRUE(qRFQ.Locate("ID", id));
+        qRFQ.Edit();
+        ed = std::make_unique<TfrmEditQuery2>(nullptr, dm);
+        ed->SetDataSet(&qRFQ);
+        ed->FormShow();
+        return *ed;
+    }
+    // "number:deal:integer" of each load of the request in number order.
+    QString deals(int requestId)
+    {
+        return str(QStringLiteral("select list(D, ' ') from (select LOAD_NUMBER || ':' || DEAL_NO || ':' || "
+                                  "coalesce(DEAL_NO_I, 0) D from RFQ_LOADS where RFQ_ID = %1 order by LOAD_NUMBER)")
+                       .arg(requestId));
+    }
+    QTemporaryDir dir;
+    FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(10, 0))};
+    TDataSet qRFQ;
+    std::unique_ptr<TfrmEditQuery2> ed;
+};
+
+TEST_F(LoadPages, NewRequestGetsItsFirstLoadThenMoreAreEnteredMovedAndNumbered)
+{
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    TLoadPages &p = *e.LoadPages;
+    const int id = e.RequestId();
+
+    // The first load is started at once.
+    ASSERT_EQ(e.qLoads.State(), TDataSetState::Insert);
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_NUMBER").AsInteger(), 1);
+    EXPECT_EQ(e.qLoads.FieldByName("RFQ_ID").AsInteger(), id);
+    EXPECT_EQ(e.qLoads.FieldByName("DIRECTION").AsInteger(), 0);
+    EXPECT_EQ(p.lblLoads->text(), "1 / 1");
+    EXPECT_EQ(p.pcAnnex1->tabText(0), "Адрес 1");
+    EXPECT_FALSE(p.actnPrevLoad->isEnabled());
+    EXPECT_FALSE(p.actnNextLoad->isEnabled());
+
+    // Places typed on the annex page; the city lists follow the countries.
+    TLoadBlock &b = *p.Annex1Block;
+    Type(b.eLoadAddress, "ул. Гара 5");
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryDE);
+    e.qLoads.FieldByName("UNLOAD_COUNTRY").SetValue(testsupport::sample::CountryBG);
+    EXPECT_TRUE(b.qLoadCities.Active());
+    EXPECT_EQ(b.qLoadCities.RecordCount(), 1);
+    EXPECT_EQ(b.qLoadCities.FieldByName("NAME").AsString(), "Мюнхен");
+    EXPECT_FALSE(b.qLoadDouaneCities.Active());  // no country: closed
+    e.qLoads.FieldByName("LOAD_CITY").SetValue(testsupport::sample::CityMunich);
+    EXPECT_EQ(b.cbLoadCity->Text(), "Мюнхен");
+    EXPECT_EQ(b.cbLoadPostCode->Text(), "80331");
+    // The same load shows on "Документ".
+    EXPECT_EQ(p.DocumentBlock->eLoadAddress->text(), "ул. Гара 5");
+    QTest::keyClicks(b.eLoadTimeMask, "0830");
+    e.qLoads.FieldByName("DEADLINE").SetValue(QDate(2026, 3, 20));
+
+    // A second load posts the first with its deal number and codes.
+    p.actnNewLoad->trigger();
+    EXPECT_EQ(deals(id), "1:77-01:7701");
+    EXPECT_EQ(str(QStringLiteral("select LOAD_CODE || UNLOAD_CODE || LOAD_ADDRESS from RFQ_LOADS where "
+                                 "LOAD_NUMBER = 1 and RFQ_ID = %1").arg(id)),
+              "DEBGул. Гара 5");
+    EXPECT_EQ(dm.QueryValue(QStringLiteral("select LOAD_TIME_FROM from RFQ_LOADS where LOAD_NUMBER = 1 and RFQ_ID = %1")
+                                .arg(id)).toTime(),
+              QTime(8, 30));
+    EXPECT_EQ(qRFQ.FieldByName("DEADLINE").AsDate(), QDate(2026, 3, 20));
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_NUMBER").AsInteger(), 2);
+    EXPECT_EQ(p.lblLoads->text(), "2 / 2");
+    EXPECT_TRUE(b.eLoadAddress->text().isEmpty());
+    EXPECT_FALSE(b.qLoadCities.Active());
+
+    // Moving back posts the second and shows the first again.
+    Type(b.eUnloadAddress, "склад 2");
+    ASSERT_TRUE(p.actnPrevLoad->isEnabled());
+    p.actnPrevLoad->trigger();
+    EXPECT_EQ(deals(id), "1:77-01:7701 2:77-02:7702");
+    EXPECT_EQ(p.lblLoads->text(), "1 / 2");
+    EXPECT_EQ(p.pcAnnex1->tabText(0), "Адрес 1");
+    EXPECT_EQ(b.eLoadAddress->text(), "ул. Гара 5");
+    EXPECT_EQ(b.cbLoadCity->Text(), "Мюнхен");
+    EXPECT_FALSE(p.actnPrevLoad->isEnabled());
+    EXPECT_TRUE(p.actnNextLoad->isEnabled());
+    p.actnNextLoad->trigger();
+    EXPECT_EQ(b.eUnloadAddress->text(), "склад 2");
+
+    // Saved with the series B: the deals follow the shown number.
+    qRFQ.FieldByName("KARVONEL_ID").SetValue(testsupport::sample::Carrier);
+    qRFQ.FieldByName("RFQ_NO2").SetValue("B");
+    ASSERT_TRUE(e.Save()) << messages.Texts().join("|").toStdString();
+    EXPECT_EQ(deals(id), "1:77B-01:7701 2:77B-02:7702");
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
+}
+
+TEST_F(LoadPages, AnnexTwoOpenedEmptyGetsItsFirstLoad)
+{
+    addRequest(6, 40, "");
+    dm.ExecSQL("update RFQ set DOC_TYPE = 2 where ID = 6");
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO", ", '40-01'");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    EXPECT_EQ(e.qLoads.State(), TDataSetState::Browse);  // a stored request gets no load by itself
+    EXPECT_TRUE(e.qLoadsR.IsEmpty());
+    e.pcQuery->setCurrentWidget(e.tsAnnex2);
+    ASSERT_EQ(e.qLoadsR.State(), TDataSetState::Insert);
+    EXPECT_EQ(e.qLoadsR.FieldByName("DIRECTION").AsInteger(), 1);
+    EXPECT_EQ(e.LoadPages->lblLoadsR->text(), "1 / 1");
+    Type(e.LoadPages->Annex2Block->eLoadAddress, "обратно");
+    ASSERT_TRUE(e.Save()) << messages.Texts().join("|").toStdString();
+    EXPECT_EQ(deals(6), "1:40-01:4001 2:40-51:4051");
+    EXPECT_EQ(str("select LOAD_ADDRESS from RFQ_LOADS where DIRECTION = 1 and RFQ_ID = 6"), "обратно");
+    // Opening it again with a load does not add another.
+    e.pcQuery->setCurrentWidget(e.tsAnnex1);
+    e.pcQuery->setCurrentWidget(e.tsAnnex2);
+    EXPECT_EQ(e.qLoadsR.RecordCount(), 1);
+    EXPECT_EQ(e.qLoadsR.State(), TDataSetState::Browse);
+}
+
+TEST_F(LoadPages, DeleteFollowsStatusAndUserAndAsksFirst)
+{
+    dm.ExecSQL("insert into USERS (ID, LOGIN, NAME, PASS, USER_TYPE) values (2, 'ivan', 'Иван', '', 2)");
+    struct Case {
+        bool admin;
+        int status;
+        bool enabled;
+    };
+    for (const Case &c : {Case{false, 0, true}, Case{false, 1, false}, Case{true, 1, true}, Case{true, 4, true}}) {
+        SCOPED_TRACE(::testing::Message() << "admin " << c.admin << " status " << c.status);
+        dm.ExecSQL("delete from RFQ_LOADS");
+        dm.ExecSQL("delete from RFQ");
+        addRequest(6, 40, "");
+        addLoad(200, 6, Annex1, 1, ", DEAL_NO", ", '40-01'");
+        addLoad(201, 6, Annex1, 2, ", DEAL_NO", ", '40-02'");
+        dm.ExecSQL(QStringLiteral("update RFQ_LOADS set STATUS = %1 where ID = 200").arg(c.status));
+        dm.CurrentUserId = c.admin ? testsupport::sample::AdminUser : 2;
+        TMessageRecorder messages;
+        TfrmEditQuery2 &e = EditorOn(6);
+        TLoadPages &p = *e.LoadPages;
+        EXPECT_EQ(p.actnDelLoad->isEnabled(), c.enabled);
+        if (!c.enabled) {
+            p.actnDelLoad->trigger();
+            EXPECT_EQ(messages.Count(), 0);
+            EXPECT_EQ(integer("select count(*) from RFQ_LOADS where ID = 200"), 1);
+            continue;
+        }
+        messages.Answer(mrNo);
+        p.actnDelLoad->trigger();
+        EXPECT_EQ(messages.Texts(), QStringList{"Желаете ли да изтриете този товар?"});
+        EXPECT_EQ(integer("select count(*) from RFQ_LOADS where ID = 200"), 1);
+        messages.Answer(mrYes);
+        p.actnDelLoad->trigger();
+        EXPECT_EQ(integer("select count(*) from RFQ_LOADS where ID = 200"), 0);
+        EXPECT_EQ(e.qLoads.RecordCount(), 1);
+        EXPECT_EQ(e.qLoads.FieldByName("ID").AsInteger(), 201);
+        EXPECT_EQ(p.lblLoads->text(), "1 / 1");
+        ed.reset();
+    }
+}
+
+TEST_F(LoadPages, NewLoadNotStoredYetIsDroppedByDelete)
+{
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    ASSERT_EQ(e.qLoads.State(), TDataSetState::Insert);
+    messages.Answer(mrYes);
+    e.LoadPages->actnDelLoad->trigger();
+    EXPECT_TRUE(e.qLoads.IsEmpty());
+    EXPECT_EQ(integer(QStringLiteral("select count(*) from RFQ_LOADS where RFQ_ID = %1").arg(e.RequestId())), 0);
+    EXPECT_FALSE(e.LoadPages->actnDelLoad->isEnabled());
+    EXPECT_EQ(e.LoadPages->lblLoads->text(), "0 / 0");
+}
+
+}  // namespace
+
+namespace {
+
+// Leaves a city box with typed text, as the user does.
+void TypeCity(TLookupComboBox *box, const QString &text)
+{
+    box->SetText(text);
+    emit box->editingFinished();
+}
+
+TEST_F(LoadPages, CityTypedWithoutCountryIsRefusedPerPlace)
+{
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    TLoadBlock &b = *e.LoadPages->Annex1Block;
+    struct Case {
+        TLookupComboBox *box;
+        QString text;
+    };
+    for (const Case &c : {Case{b.cbLoadCity, "Моля изберете държава (товарен пункт)!"},
+                          Case{b.cbLoadPostCode, "Моля изберете държава (товарен пункт)!"},
+                          Case{b.cbUnloadCity, "Моля изберете държава (разтов. пункт)!"},
+                          Case{b.cbLoadDouaneCity, "Моля изберете държава (товарна митница)!"},
+                          Case{b.cbUnloadDouaneCity, "Моля изберете държава (разтоварна митница)!"}}) {
+        messages.Clear();
+        TypeCity(c.box, "Пловдив");
+        EXPECT_EQ(messages.Texts(), QStringList{c.text});
+        EXPECT_TRUE(c.box->KeyValue().isNull());
+        EXPECT_EQ(c.box->Text(), "Пловдив");
+        EXPECT_TRUE(c.box->styleSheet().contains("FFFFE0"));
+    }
+    EXPECT_EQ(integer("select count(*) from CITIES"), 2);
+}
+
+TEST_F(LoadPages, UnknownCityIsAddedInTheLoadsCountryOrKeptAsText)
+{
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    TLoadBlock &b = *e.LoadPages->Annex1Block;
+    int dialogs = 0;
+    bool accept = false;
+    QString shownName, shownEnglish;
+    b.ExecCityDialog = [&](TfrmInsertCity *d) {
+        ++dialogs;
+        shownName = d->eName->text();
+        shownEnglish = d->eCityName->text();
+        d->eCode->setText("67100");
+        if (d->eCityName->text().isEmpty())
+            d->eCityName->setText("L'Aquila");
+        return accept;
+    };
+    e.qLoads.FieldByName("UNLOAD_COUNTRY").SetValue(testsupport::sample::CountryDE);
+
+    // Declined: the text stays, no key, nothing stored.
+    messages.Answer(mrNo);
+    TypeCity(b.cbUnloadCity, "L'Aquila");
+    EXPECT_EQ(messages.Texts(), QStringList{"Този град не е описан в базата данни.\r\nЖелаете ли да го добавите?"});
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(e.qLoads.FieldByName("UNLOAD_CITY").IsNull());
+    EXPECT_TRUE(b.cbUnloadCity->styleSheet().contains("FFFFE0"));
+    // The dialog cancelled: the same.
+    messages.Answer(mrYes);
+    TypeCity(b.cbUnloadCity, "L'Aquila");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(integer("select count(*) from CITIES"), 2);
+    // Accepted: stored as typed in the load's country and chosen in both boxes.
+    accept = true;
+    messages.Answer(mrYes);
+    TypeCity(b.cbUnloadCity, "L'Aquila");
+    EXPECT_EQ(shownName, "L'Aquila");
+    EXPECT_TRUE(shownEnglish.isEmpty());
+    const int id = integer("select ID from CITIES where NAME = 'L''Aquila'");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(integer(QStringLiteral("select COUNTRY_ID from CITIES where ID = %1").arg(id)),
+              testsupport::sample::CountryDE);
+    EXPECT_EQ(e.qLoads.FieldByName("UNLOAD_CITY").AsInteger(), id);
+    EXPECT_EQ(b.cbUnloadPostCode->Text(), "67100");
+    EXPECT_FALSE(b.cbUnloadCity->styleSheet().contains("FFFFE0"));
+    // The other blocks over the same country know the city now.
+    EXPECT_EQ(e.LoadPages->DocumentBlock->cbUnloadCity->Text(), "L'Aquila");
+
+    // Another country drops the city; the same country keeps it.
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryBG);
+    e.qLoads.FieldByName("LOAD_CITY").SetValue(testsupport::sample::CitySofia);
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryBG);
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_CITY").AsInteger(), testsupport::sample::CitySofia);
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryDE);
+    EXPECT_TRUE(e.qLoads.FieldByName("LOAD_CITY").IsNull());
+    EXPECT_EQ(e.qLoads.FieldByName("UNLOAD_CITY").AsInteger(), id);
+    EXPECT_TRUE(messages.PendingAnswers() == 0);
+}
+
+TEST_F(LoadPages, ForeignCarrierAddsTheTypedNameAsEnglishName)
+{
+    dm.ExecSQL("insert into KARVONELS (ID, NAME, KARVONEL_BGINT_TYPE, ADDRESS) values (2, 'Spedition GmbH', 2, 'Berlin')");
+    dm.RefreshLookup(5);
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    qRFQ.FieldByName("KARVONEL_ID").SetValue(2);
+    TLoadBlock &b = *e.LoadPages->Annex1Block;
+    ASSERT_TRUE(b.IsForeign());
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryDE);
+    e.qLoads.FieldByName("LOAD_CITY").SetValue(testsupport::sample::CityMunich);
+    EXPECT_EQ(b.cbLoadCity->Text(), "Munich");
+    e.qLoads.FieldByName("LOAD_CITY").Clear();
+    b.ExecCityDialog = [](TfrmInsertCity *d) {
+        EXPECT_TRUE(d->eName->text().isEmpty());
+        EXPECT_EQ(d->eCityName->text(), "Hamburg");
+        d->eName->setText("Хамбург");
+        d->eCode->setText("20095");
+        return true;
+    };
+    messages.Answer(mrYes);
+    TypeCity(b.cbLoadCity, "Hamburg");
+    EXPECT_EQ(str("select NAME || '/' || NAME_ENG from CITIES where POST_CODE = '20095'"), "Хамбург/Hamburg");
+    EXPECT_EQ(b.cbLoadCity->Text(), "Hamburg");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadPages, AllAddressesShowsOneCardPerLoad)
+{
+    addRequest(6, 40, "");
+    dm.ExecSQL("insert into COUNTRIES (ID, CODE, NAME, NAME_ENG) values (3, 'IT', 'Италия', 'Italy')");
+    dm.RefreshLookup(0);
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO, LOAD_COUNTRY, LOAD_CITY, LOAD_ADDRESS, LOAD_DATE_FROM, LOAD_DOUANNE_COUNTRY, "
+                               "LOAD_DOUANNE_ADDRESS, UNLOAD_DOUANNE_COUTRY, LOAD_GROSS_WEIGHT, LOAD_DESCRIPTION, DEADLINE",
+            ", '40-01', 2, 2, 'Industriestr. 1', '2026-03-12', 2, 'Zollamt', 3, 24000, 'палети', '2026-03-16'");
+    addLoad(201, 6, Annex1, 2, ", DEAL_NO, UNLOAD_COUNTRY, UNLOAD_CITY, UNLOAD_ADDRESS",
+            ", '40-02', 1, 1, 'склад 2'");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    TLoadPages &p = *e.LoadPages;
+    p.pcAnnex1->setCurrentWidget(p.tsAllLoads1);
+    const QStringList cards = p.CardTexts(Annex1);
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards.at(0).toStdString(), "Адрес 1   40-01\n"
+                           "Товарене: 12.3.2026  Industriestr. 1, Мюнхен, Германия\n"
+                           "Отправна митница: Zollamt, , DE\n"
+                           "Разтоварване: , , \n"
+                           "Получаваща митница: , , IT\n"
+                           "Товар: палети, 24000 кг.\n"
+                           "Срок на доставка: 16.3.2026");
+    EXPECT_TRUE(cards.at(1).contains("Разтоварване: склад 2, София, България"));
+    EXPECT_EQ(p.tsAllLoads1->findChildren<QFrame *>("LoadCard").size(), 2);
+    // A new load adds its card.
+    p.actnNewLoad->trigger();
+    p.pcAnnex1->setCurrentWidget(p.tsAllLoads1);
+    EXPECT_EQ(p.tsAllLoads1->findChildren<QFrame *>("LoadCard").size(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadPages, CancelStoresTheLoadAndARefusedPostKeepsItInEdit)
+{
+    addRequest(6, 40, "");
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO, LOAD_ADDRESS", ", '40-01', 'старо'");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    TLoadBlock &b = *e.LoadPages->Annex1Block;
+    Type(b.eLoadAddress, "ново");
+    ASSERT_TRUE(e.qLoads.IsEditing());
+    e.qLoads.Cancel();
+    EXPECT_FALSE(e.qLoads.IsEditing());
+    EXPECT_EQ(str("select LOAD_ADDRESS from RFQ_LOADS where ID = 200"), "ново");
+
+    // Text Windows-1251 cannot hold: refused, nothing lost, nothing stored.
+    e.qLoads.Edit();
+    e.qLoads.FieldByName("LOAD_ADDRESS").SetValue(QStringLiteral("東京"));
+    EXPECT_ANY_THROW(e.qLoads.Cancel());
+    EXPECT_TRUE(e.qLoads.IsEditing());
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_ADDRESS").AsString(), QStringLiteral("東京"));
+    EXPECT_EQ(str("select LOAD_ADDRESS from RFQ_LOADS where ID = 200"), "ново");
+    // The move does not happen either.
+    e.LoadPages->actnNewLoad->trigger();
+    EXPECT_EQ(e.qLoads.RecordCount(), 1);
+    EXPECT_EQ(e.qLoads.FieldByName("ID").AsInteger(), 200);
+    EXPECT_EQ(messages.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadPages, LockedRequestTakesNoNewLoadButIsStillBrowsed)
+{
+    addRequest(6, 40, "");
+    dm.ExecSQL("update RFQ set STATUS = 1, DOC_TYPE = 2 where ID = 6");
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO", ", '40-01'");
+    addLoad(201, 6, Annex1, 2, ", DEAL_NO", ", '40-02'");
+    dm.ExecSQL("update RFQ_LOADS set STATUS = 1");
+    dm.ExecSQL("insert into USERS (ID, LOGIN, NAME, PASS, USER_TYPE) values (2, 'ivan', 'Иван', '', 2)");
+    dm.CurrentUserId = 2;
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    TLoadPages &p = *e.LoadPages;
+    e.show();
+    EXPECT_FALSE(p.actnNewLoad->isEnabled());
+    EXPECT_FALSE(p.actnDelLoad->isEnabled());
+    e.pcQuery->setCurrentWidget(e.tsAnnex2);
+    EXPECT_TRUE(e.qLoadsR.IsEmpty());
+    // Moving stays possible and shows the other load.
+    ASSERT_TRUE(p.actnNextLoad->isEnabled());
+    p.actnNextLoad->trigger();
+    EXPECT_EQ(e.qLoads.FieldByName("ID").AsInteger(), 201);
+    EXPECT_EQ(p.lblLoads->text(), "2 / 2");
+    EXPECT_FALSE(p.Annex1Block->eLoadAddress->isEnabled());
+    EXPECT_EQ(messages.Count(), 0);
+}
+
+}  // namespace
