@@ -76,6 +76,16 @@ QStringList Typed(const QString &text)
     return keys;
 }
 
+// Closes the main window and answers its question; the program ends well.
+void Quit(const XServer &x, unsigned long mainWindow, Program &p)
+{
+    ASSERT_TRUE(x.closeWindow(mainWindow));
+    const unsigned long q = x.waitForWindow(QStringLiteral("Потвърждение"));
+    ASSERT_NE(q, 0u);
+    ASSERT_TRUE(x.sendKeys(q, {QStringLiteral("Return")}));
+    EXPECT_EQ(p.waitForExit(), std::optional<int>(0)) << p.standardError().toStdString();
+}
+
 // A request (carrier freight 1000 leva with VAT) with two deals, each linked
 // to a confirmation (client freight 1500 leva with VAT); the first deal's
 // expected client entry is there, not yet confirmed.
@@ -220,36 +230,52 @@ TEST(ClosureE2E, AdministratorInvoicesPaysAndCompletesBothDeals)
     Shot(x, "first_completed");
     ClickAt(x, 1144, 682);
     ASSERT_TRUE(x.waitForWindowGone(kFirst)) << p.standardError().toStdString();
-
-    // The second deal from its status button, completed too.
-    ClickIn(x, deals, 857, 372);
-    const unsigned long second = x.waitForWindow(kSecond);
-    ASSERT_NE(second, 0u) << p.standardError().toStdString();
-    QThread::msleep(600);
-    Shot(x, "second_open");
-    ClickAt(x, 162, 682);
-    const unsigned long q2 = x.waitForWindow(QStringLiteral("Потвърждение"));
-    ASSERT_NE(q2, 0u) << p.standardError().toStdString();
-    ASSERT_TRUE(x.sendKeys(q2, {QStringLiteral("Return")}));
-    QThread::msleep(600);
-    Shot(x, "second_completed");
-    ClickAt(x, 1144, 682);
-    ASSERT_TRUE(x.waitForWindowGone(kSecond)) << p.standardError().toStdString();
-    QThread::msleep(500);
-    Shot(x, "deals_after");
     ASSERT_TRUE(x.closeWindow(deals));
     ASSERT_TRUE(x.waitForWindowGone(kDeals));
-
-    ASSERT_TRUE(x.closeWindow(w));
-    const unsigned long q = x.waitForWindow(QStringLiteral("Потвърждение"));
-    ASSERT_NE(q, 0u);
-    ASSERT_TRUE(x.sendKeys(q, {QStringLiteral("Return")}));
-    EXPECT_EQ(p.waitForExit(), std::optional<int>(0)) << p.standardError().toStdString();
-
+    Quit(x, w, p);
+    // The first deal done; its request waits for the second.
     const QString db = folder.database();
     auto one = [&db](const char *sql) {
         return Value(db, QString::fromUtf8(sql)).value_or(QStringLiteral("<none>")).toStdString();
     };
+    EXPECT_EQ(one("select list(STATUS) from (select STATUS from RFQ_LOADS where RFQ_ID = 901 order by ID)"), "2,1");
+    EXPECT_EQ(one("select STATUS from RFQ where ID = 901"), "1");
+
+    // The second deal from its status button, completed too.
+    Program p2(folder, x);
+    ASSERT_TRUE(p2.start());
+    // The log-in offers the user of the last run: the password is enough.
+    const unsigned long login = x.waitForWindow(QStringLiteral("Идентификация"));
+    ASSERT_NE(login, 0u) << p2.standardError().toStdString();
+    ASSERT_TRUE(x.sendKeys(login, Letters(QStringLiteral("epass")) << QStringLiteral("Return")));
+    if (!x.waitForWindowGone(QStringLiteral("Идентификация"), 1500))
+        x.sendKeys(login, {QStringLiteral("Return")});
+    const unsigned long w2 = x.waitForWindow(QStringLiteral("ИС Карвонел 4"));
+    ASSERT_NE(w2, 0u) << p2.standardError().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(x.clickAt(431, 30));
+    const unsigned long deals2 = x.waitForWindow(kDeals);
+    ASSERT_NE(deals2, 0u) << p2.standardError().toStdString();
+    QThread::msleep(800);
+    ClickIn(x, deals2, 857, 372);
+    const unsigned long second = x.waitForWindow(kSecond);
+    ASSERT_NE(second, 0u) << p2.standardError().toStdString();
+    QThread::msleep(600);
+    Shot(x, "second_open");
+    ClickAt(x, 162, 682);
+    const unsigned long q2 = x.waitForWindow(QStringLiteral("Потвърждение"));
+    ASSERT_NE(q2, 0u) << p2.standardError().toStdString();
+    ASSERT_TRUE(x.sendKeys(q2, {QStringLiteral("Return")}));
+    QThread::msleep(600);
+    Shot(x, "second_completed");
+    ClickAt(x, 1144, 682);
+    ASSERT_TRUE(x.waitForWindowGone(kSecond)) << p2.standardError().toStdString();
+    QThread::msleep(500);
+    Shot(x, "deals_after");
+    ASSERT_TRUE(x.closeWindow(deals2));
+    ASSERT_TRUE(x.waitForWindowGone(kDeals));
+    Quit(x, w2, p2);
+
     // The expected entry confirmed and paid by its two payments.
     EXPECT_EQ(one("select INVOICE_NO || '/' || INVOICE_DATE || '/' || iif(PDATE is null, 'open', 'confirmed') || '/' || "
                   "cast(PAID_AMOUNT as numeric(18,2)) || '/' || cast(DUE_AMOUNT as numeric(18,2)) || '/' || "
@@ -272,6 +298,43 @@ TEST(ClosureE2E, AdministratorInvoicesPaysAndCompletesBothDeals)
     EXPECT_EQ(one("select list(STATUS) from (select STATUS from RFQ_LOADS where RFQ_ID = 901 order by ID)"), "2,2");
     EXPECT_EQ(one("select list(STATUS) from (select STATUS from RFQ_CONFIRM where ID in (901, 902) order by ID)"), "2,2");
     EXPECT_EQ(one("select STATUS from RFQ where ID = 901"), "2");
+}
+
+TEST(ClosureE2E, NonAdministratorSeesTheClientSideWithoutCompletion)
+{
+    XServer x;
+    ASSERT_TRUE(x.isRunning()) << x.startError().toStdString();
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid()) << folder.error().toStdString();
+    Seed(folder.database());
+
+    Program p(folder, x);
+    ASSERT_TRUE(p.start());
+    const unsigned long w = LogIn(x, QStringLiteral("ivan"), QStringLiteral("ivanpw"));
+    ASSERT_NE(w, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(x.clickAt(431, 30));
+    const unsigned long deals = x.waitForWindow(kDeals);
+    ASSERT_NE(deals, 0u) << p.standardError().toStdString();
+    QThread::msleep(800);
+    ClickIn(x, deals, 857, 352);
+    const unsigned long first = x.waitForWindow(kFirst);
+    ASSERT_NE(first, 0u) << p.standardError().toStdString();
+    QThread::msleep(600);
+    Shot(x, "user_open");
+    // The client side only, as wide as the administrator's client side.
+    EXPECT_EQ(WidthOf(x, first), 543);
+    // "Приключване на сделката" does nothing for this user: no question.
+    ClickIn(x, first, 94, 682);
+    EXPECT_EQ(x.waitForWindow(QStringLiteral("Потвърждение"), 2000), 0u);
+    ClickIn(x, first, 500, 682);
+    ASSERT_TRUE(x.waitForWindowGone(kFirst)) << p.standardError().toStdString();
+    ASSERT_TRUE(x.closeWindow(deals));
+    ASSERT_TRUE(x.waitForWindowGone(kDeals));
+
+    Quit(x, w, p);
+    EXPECT_EQ(Value(folder.database(), QStringLiteral("select STATUS from RFQ_LOADS where ID = 901")),
+              std::optional<QString>(QStringLiteral("1")));
 }
 
 }  // namespace
