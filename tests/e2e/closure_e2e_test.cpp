@@ -38,8 +38,9 @@ void ClickIn(const XServer &x, unsigned long window, int px, int py, int button 
     QThread::msleep(600);
 }
 
-// A click at a point of the screen (the closure's buttons, where no window
-// manager places the windows).
+// A click at a point of the screen. Without a window manager the closure
+// always opens at the same place over the deals window, so its grids and
+// buttons are found at fixed points.
 void ClickAt(const XServer &x, int sx, int sy, int repeat = 1)
 {
     RunTool(QStringLiteral("xdotool"),
