@@ -154,6 +154,8 @@ TfrmEditInvoiceEntry::TfrmEditInvoiceEntry(QWidget *owner, TMasterDataDM &dm, bo
     row(QStringLiteral("СТОЙНОСТ:"), eAmtTotal);
     row(sendDateCaption, eSendDate);
     g->setColumnStretch(1, 1);
+    // The buttons come first in the focus chain: the typing starts at the number.
+    eInvoiceNo->setFocus();
     resize(360, 0);
 }
 
@@ -304,6 +306,7 @@ TfrmEditPaymentEntry::TfrmEditPaymentEntry(QWidget *owner, TMasterDataDM &dm, Si
     row(QStringLiteral("Начин на плащане:"), cbPaymentType);
     row(QStringLiteral("Бележки:"), eNotes);
     g->setColumnStretch(1, 1);
+    cbInvoice->setFocus();
     resize(420, 0);
 }
 
