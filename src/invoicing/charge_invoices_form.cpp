@@ -798,6 +798,10 @@ TfrmChargeInvoices::TfrmChargeInvoices(QWidget *owner, TMasterDataDM &dm) : TIBG
     q.SetDeleteSQL(QStringLiteral("delete from CHARGE_INVOICES where ID = :OLD_ID"));
     q.SetRefreshSQL(QStringLiteral("select * from CHARGE_INVOICES where ID = :ID"));
     SetDataSet(&q);
+    // Other windows hear of a saved or deleted invoice (the requests and
+    // their documents it belongs to).
+    q.AfterPost = [this](TDataSet &) { NotifyForms(naPosted, nkDocuments); };
+    q.AfterDelete = [this](TDataSet &) { NotifyForms(naDeleted, nkDocuments); };
     AddColumn(Grid, QStringLiteral("INVOICE_NO"), QStringLiteral("Фактура №"), 150);
     AddColumn(Grid, QStringLiteral("INVOICE_DATE"), QStringLiteral("Дата"), 100, DateFormat);
     AddColumn(Grid, QStringLiteral("PAY_DUE"), QStringLiteral("Дължимо"), 110, QStringLiteral("0.00"));

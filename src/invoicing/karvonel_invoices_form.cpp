@@ -633,6 +633,10 @@ TfrmKarvonelInvoices::TfrmKarvonelInvoices(QWidget *owner, TMasterDataDM &dm) : 
     q.SetDeleteSQL(QStringLiteral("delete from KARVONEL_INVOICES where ID = :OLD_ID"));
     q.SetRefreshSQL(QStringLiteral("select * from KARVONEL_INVOICES where ID = :ID"));
     SetDataSet(&q);
+    // Other windows hear of a saved or deleted invoice (the requests and
+    // their documents it belongs to).
+    q.AfterPost = [this](TDataSet &) { NotifyForms(naPosted, nkDocuments); };
+    q.AfterDelete = [this](TDataSet &) { NotifyForms(naDeleted, nkDocuments); };
 
     AddColumn(Grid, QStringLiteral("INVOICE_NO"), QStringLiteral("№"), 90);
     AddColumn(Grid, QStringLiteral("INVOICE_DATE"), QStringLiteral("Дата"), 80, DateFormat);

@@ -12,7 +12,22 @@
 
 #include "invoice_fixture.h"
 
+#include "framework/forms/baseform.h"
 #include "masterdata/shared_ops.h"
+
+#include <utility>
+#include <vector>
+
+// Records the change notices that reach a list's owner window.
+class TNoticeSink : public TfrmBaseForm
+{
+public:
+    using TfrmBaseForm::TfrmBaseForm;
+    std::vector<std::pair<int, int>> received;
+
+protected:
+    void FormNotify(QObject *, int action, int kind) override { received.emplace_back(action, kind); }
+};
 
 class SupplierFixture : public InvoiceFixture
 {
