@@ -132,8 +132,6 @@ TfrmEditChargeInvoiceDetails::TfrmEditChargeInvoiceDetails(QWidget *owner, TMast
     connect(cbLoad, &TLookupComboBox::keyChanged, this, [this] { Guard([this] { LoadChanged(); }); });
 }
 
-TfrmEditChargeInvoiceDetails::~TfrmEditChargeInvoiceDetails() { ReleaseFocus(this); }
-
 void TfrmEditChargeInvoiceDetails::OpenLine(int invoiceId)
 {
     FInvoiceId = invoiceId;
@@ -319,8 +317,6 @@ TfrmCrgInvPmts::TfrmCrgInvPmts(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEd
     TintRequired(ePmtSum);
     setMinimumWidth(300);
 }
-
-TfrmCrgInvPmts::~TfrmCrgInvPmts() { ReleaseFocus(this); }
 
 void TfrmCrgInvPmts::OpenPayment(int invoiceId, double amount)
 {
@@ -516,7 +512,6 @@ TfrmEditChargeInvoice::TfrmEditChargeInvoice(QWidget *owner, TMasterDataDM &dm) 
 
 TfrmEditChargeInvoice::~TfrmEditChargeInvoice()
 {
-    ReleaseFocus(this);
     if (DataSet())
         DataSet()->AfterPost = FPrevAfterPost;
 }

@@ -86,8 +86,6 @@ TfrmEditKarvonelInvoiceDetails::TfrmEditKarvonelInvoiceDetails(QWidget *owner, T
     setMinimumWidth(300);
 }
 
-TfrmEditKarvonelInvoiceDetails::~TfrmEditKarvonelInvoiceDetails() { ReleaseFocus(this); }
-
 void TfrmEditKarvonelInvoiceDetails::OpenPayment(int invoiceId, double amount)
 {
     FInvoiceId = invoiceId;
@@ -300,7 +298,6 @@ TfrmEditKarvonelInvoice::TfrmEditKarvonelInvoice(QWidget *owner, TMasterDataDM &
 
 TfrmEditKarvonelInvoice::~TfrmEditKarvonelInvoice()
 {
-    ReleaseFocus(this);
     if (DataSet())
         DataSet()->AfterPost = FPrevAfterPost;
 }

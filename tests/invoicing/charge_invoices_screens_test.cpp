@@ -239,3 +239,37 @@ TEST_F(ChargeScreens, TheListDeletesLinesAndPaymentsWithTheDocument)
     ASSERT_EQ(sink->received.size(), saves + 1);
     EXPECT_EQ(sink->received.back(), std::make_pair(naDeleted, nkDocuments));
 }
+
+// A window closed with the keyboard in any of its fields goes quietly (under
+// the sanitizer build a field reporting its leaving to a box already gone
+// ends the run).
+TEST_F(ChargeScreens, WindowsCloseWithTheFocusInAnyField)
+{
+    TMessageRecorder messages;
+    QWidget host;
+    for (const bool line : {false, true}) {
+        int fields = 0;
+        for (int i = 0; fields == 0 || i < fields; ++i) {
+            SCOPED_TRACE(QString("%1 field %2").arg(line ? "line" : "document").arg(i).toStdString());
+            WithEditor(true, [&](TfrmEditChargeInvoice &ed) {
+                if (!line) {
+                    const QList<QLineEdit *> edits = ReachableEdits(&ed);
+                    fields = int(edits.size());
+                    FocusIn(host, &ed, edits.value(i));
+                    return;
+                }
+                list->qChargeInvoices.FieldByName("INVOICE_NO").SetValue("4711");
+                list->qChargeInvoices.FieldByName("INVOICE_DATE").SetValue(QDate(2026, 3, 9));
+                LineWith(ed, [&](TfrmEditChargeInvoiceDetails &d) {
+                    const QList<QLineEdit *> edits = ReachableEdits(&d);
+                    fields = int(edits.size());
+                    FocusIn(host, &d, edits.value(i));
+                    return false;
+                });
+                ed.AddLine();
+            });
+        }
+        EXPECT_GE(fields, 2);
+    }
+    EXPECT_EQ(Count("select count(*) from CRGINV_DETAILS"), 0);
+}

@@ -224,3 +224,23 @@ TEST_F(KarvonelScreens, RequestTakenDueFirstAndTheListDelete)
     EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICE_DETAILS"), 0);
     EXPECT_EQ(sink->received, (std::vector<std::pair<int, int>>{{naDeleted, nkDocuments}}));
 }
+
+// A window closed with the keyboard in any of its fields goes quietly (under
+// the sanitizer build a field reporting its leaving to a box already gone
+// ends the run).
+TEST_F(KarvonelScreens, WindowsCloseWithTheFocusInAnyField)
+{
+    TMessageRecorder messages;
+    QWidget host;
+    int fields = 0;
+    for (int i = 0; fields == 0 || i < fields; ++i) {
+        SCOPED_TRACE(i);
+        WithEditor(true, [&](TfrmEditKarvonelInvoice &ed) {
+            const QList<QLineEdit *> edits = ReachableEdits(&ed);
+            fields = int(edits.size());
+            FocusIn(host, &ed, edits.value(i));
+        });
+    }
+    EXPECT_GE(fields, 5);
+    EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICES"), 0);
+}
