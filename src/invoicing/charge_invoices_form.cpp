@@ -132,8 +132,6 @@ TfrmEditChargeInvoiceDetails::TfrmEditChargeInvoiceDetails(QWidget *owner, TMast
     connect(cbLoad, &TLookupComboBox::keyChanged, this, [this] { Guard([this] { LoadChanged(); }); });
 }
 
-TfrmEditChargeInvoiceDetails::~TfrmEditChargeInvoiceDetails() { ReleaseFocus(this); }
-
 void TfrmEditChargeInvoiceDetails::OpenLine(int invoiceId)
 {
     FInvoiceId = invoiceId;
@@ -319,8 +317,6 @@ TfrmCrgInvPmts::TfrmCrgInvPmts(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEd
     TintRequired(ePmtSum);
     setMinimumWidth(300);
 }
-
-TfrmCrgInvPmts::~TfrmCrgInvPmts() { ReleaseFocus(this); }
 
 void TfrmCrgInvPmts::OpenPayment(int invoiceId, double amount)
 {
@@ -516,7 +512,6 @@ TfrmEditChargeInvoice::TfrmEditChargeInvoice(QWidget *owner, TMasterDataDM &dm) 
 
 TfrmEditChargeInvoice::~TfrmEditChargeInvoice()
 {
-    ReleaseFocus(this);
     if (DataSet())
         DataSet()->AfterPost = FPrevAfterPost;
 }
@@ -798,6 +793,10 @@ TfrmChargeInvoices::TfrmChargeInvoices(QWidget *owner, TMasterDataDM &dm) : TIBG
     q.SetDeleteSQL(QStringLiteral("delete from CHARGE_INVOICES where ID = :OLD_ID"));
     q.SetRefreshSQL(QStringLiteral("select * from CHARGE_INVOICES where ID = :ID"));
     SetDataSet(&q);
+    // Other windows hear of a saved or deleted invoice (the requests and
+    // their documents it belongs to).
+    q.AfterPost = [this](TDataSet &) { NotifyForms(naPosted, nkDocuments); };
+    q.AfterDelete = [this](TDataSet &) { NotifyForms(naDeleted, nkDocuments); };
     AddColumn(Grid, QStringLiteral("INVOICE_NO"), QStringLiteral("Фактура №"), 150);
     AddColumn(Grid, QStringLiteral("INVOICE_DATE"), QStringLiteral("Дата"), 100, DateFormat);
     AddColumn(Grid, QStringLiteral("PAY_DUE"), QStringLiteral("Дължимо"), 110, QStringLiteral("0.00"));

@@ -27,7 +27,6 @@ class TfrmEditChargeInvoiceDetails : public TfrmBaseDBEditForm
     Q_OBJECT
 public:
     TfrmEditChargeInvoiceDetails(QWidget *owner, TMasterDataDM &dm);
-    ~TfrmEditChargeInvoiceDetails() override;
 
     void OpenLine(int invoiceId);
     int LineId() const { return FLineId; }
@@ -66,7 +65,6 @@ class TfrmCrgInvPmts : public TfrmBaseDBEditForm
     Q_OBJECT
 public:
     TfrmCrgInvPmts(QWidget *owner, TMasterDataDM &dm);
-    ~TfrmCrgInvPmts() override;
 
     // A new payment: amount = what is left; an existing one: amount = the
     // amount due, and what is left is due - the other payments.

@@ -86,8 +86,6 @@ TfrmEditKarvonelInvoiceDetails::TfrmEditKarvonelInvoiceDetails(QWidget *owner, T
     setMinimumWidth(300);
 }
 
-TfrmEditKarvonelInvoiceDetails::~TfrmEditKarvonelInvoiceDetails() { ReleaseFocus(this); }
-
 void TfrmEditKarvonelInvoiceDetails::OpenPayment(int invoiceId, double amount)
 {
     FInvoiceId = invoiceId;
@@ -300,7 +298,6 @@ TfrmEditKarvonelInvoice::TfrmEditKarvonelInvoice(QWidget *owner, TMasterDataDM &
 
 TfrmEditKarvonelInvoice::~TfrmEditKarvonelInvoice()
 {
-    ReleaseFocus(this);
     if (DataSet())
         DataSet()->AfterPost = FPrevAfterPost;
 }
@@ -633,6 +630,10 @@ TfrmKarvonelInvoices::TfrmKarvonelInvoices(QWidget *owner, TMasterDataDM &dm) : 
     q.SetDeleteSQL(QStringLiteral("delete from KARVONEL_INVOICES where ID = :OLD_ID"));
     q.SetRefreshSQL(QStringLiteral("select * from KARVONEL_INVOICES where ID = :ID"));
     SetDataSet(&q);
+    // Other windows hear of a saved or deleted invoice (the requests and
+    // their documents it belongs to).
+    q.AfterPost = [this](TDataSet &) { NotifyForms(naPosted, nkDocuments); };
+    q.AfterDelete = [this](TDataSet &) { NotifyForms(naDeleted, nkDocuments); };
 
     AddColumn(Grid, QStringLiteral("INVOICE_NO"), QStringLiteral("№"), 90);
     AddColumn(Grid, QStringLiteral("INVOICE_DATE"), QStringLiteral("Дата"), 80, DateFormat);

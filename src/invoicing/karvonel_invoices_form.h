@@ -34,7 +34,6 @@ class TfrmEditKarvonelInvoiceDetails : public TfrmBaseDBEditForm
     Q_OBJECT
 public:
     TfrmEditKarvonelInvoiceDetails(QWidget *owner, TMasterDataDM &dm);
-    ~TfrmEditKarvonelInvoiceDetails() override;
 
     // A new payment: amount = what is left (due - paid), dated today; an
     // existing one: what is left is due - the other payments.

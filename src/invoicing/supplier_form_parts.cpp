@@ -12,7 +12,6 @@
 #include "invoicing/invoice_rules.h"
 #include "invoicing/supplier_invoice_rules.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QRegularExpressionValidator>
 #include <QLineEdit>
@@ -56,13 +55,6 @@ void FocusField(QWidget *w)
         d->LineEdit()->setFocus();
     else
         w->setFocus();
-}
-
-void ReleaseFocus(QWidget *form)
-{
-    QWidget *f = QApplication::focusWidget();
-    if (f && form->isAncestorOf(f))
-        f->clearFocus();
 }
 
 void Guard(const std::function<void()> &step)

@@ -27,10 +27,6 @@ void AddColumn(TDataGrid *grid, const QString &field, const QString &title, int 
                const QString &listField = QString());
 // Focuses the field (the text box of a lookup or date box).
 void FocusField(QWidget *w);
-// Takes the keyboard focus from a field of the form while every field is
-// whole: a form calls it as it is destroyed, so no field reports its
-// leaving to a neighbour already gone.
-void ReleaseFocus(QWidget *form);
 // Runs step; an error reaches the application's error box.
 void Guard(const std::function<void()> &step);
 // Shows the dialog modally through run when given, else exec().

@@ -1,17 +1,26 @@
 // The archive commands in the real program, end to end: the administrator
 // backs the database up from the system menu into the backup folder with a
 // note, finds the backup with its note in the restore picker, and restores
-// it; what changed after the backup is gone. Screenshots are kept under the
-// build folder for a look.
+// it; what changed after the backup is gone. Once on the embedded engine
+// (firebird.conf in the program folder) and once in local mode against the
+// test server on loopback: no firebird.conf, FIREBIRD naming the server's
+// root, whose configuration gives its port, the database reached as
+// "localhost". Screenshots are kept under the build folder for a look.
 
 #include "e2e/harness.h"
 
+#include "db/attachment.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 #include "support/db/test_database.h"
+#include "support/server/test_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +49,30 @@ void ArchiveCommand(const XServer &x, int item, const QString &shot)
     ASSERT_TRUE(x.clickAt(ITEM_X, ITEM_Y + item * ITEM_H));
 }
 
-TEST(ArchivesE2E, BackupWithANoteThenRestoreFromThePicker)
+// How many attachments of the program the test server holds on the file.
+std::optional<QString> ProgramAttachments(const testserver::TestServer &server, const QString &file)
+{
+    db::ConnectionParams p;
+    p.database = server.address() + u':' + file;
+    p.password = server.password;
+    db::Attachment att;
+    att.attach(p);
+    db::Transaction tr(att);
+    std::optional<QString> result;
+    {
+        db::Statement st(att, tr, QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> "
+                                                 "CURRENT_CONNECTION and MON$REMOTE_PROCESS containing 'karvonel'"));
+        db::Cursor c = st.open();
+        if (c.fetch())
+            result = c.value(0).toString();
+    }
+    tr.commit();
+    return result;
+}
+
+// The whole run; server: the test server the program works against, none
+// for the embedded engine.
+void BackupWithANoteThenRestore(const testserver::TestServer *server)
 {
     XServer x;
     ASSERT_TRUE(x.isRunning()) << x.startError().toStdString();
@@ -52,6 +84,17 @@ TEST(ArchivesE2E, BackupWithANoteThenRestoreFromThePicker)
                                            "(select min(ID) from USERS where USER_TYPE = 1)"));
     Exec(folder.database(), QStringLiteral("delete from HOLIDAYS"));
     Exec(folder.database(), QStringLiteral("insert into HOLIDAYS (THE_DAY) values ('2026-03-03')"));
+    if (server)
+        ASSERT_TRUE(folder.remove(QStringLiteral("firebird.conf")));
+    const auto prepare = [server](Program &p) {
+        if (server)
+            p.setEnvironment(QStringLiteral("FIREBIRD"),
+                             QFileInfo(server->dataDir).absolutePath() + QStringLiteral("/root"));
+    };
+    const auto onServer = [&] {
+        if (server)
+            EXPECT_EQ(ProgramAttachments(*server, folder.database()), std::optional<QString>(QStringLiteral("1")));
+    };
 
     const auto leave = [&x](Program &p, unsigned long w) {
         ASSERT_TRUE(x.closeWindow(w));
@@ -62,10 +105,12 @@ TEST(ArchivesE2E, BackupWithANoteThenRestoreFromThePicker)
     };
     {
         Program p(folder, x);
+        prepare(p);
         ASSERT_TRUE(p.start());
         const unsigned long w = LogIn(x, QStringLiteral("euser"), QStringLiteral("epass"));
         ASSERT_NE(w, 0u) << p.standardError().toStdString();
         QThread::msleep(500);
+        onServer();
         EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/archives_main.png")));
 
         // The backup, then its note.
@@ -92,6 +137,7 @@ TEST(ArchivesE2E, BackupWithANoteThenRestoreFromThePicker)
     Exec(folder.database(), QStringLiteral("delete from HOLIDAYS"));
 
     Program p(folder, x);
+    prepare(p);
     ASSERT_TRUE(p.start());
     // The log-in remembers the user: the password field has the focus.
     const unsigned long login = x.waitForWindow(QStringLiteral("Идентификация"));
@@ -108,14 +154,30 @@ TEST(ArchivesE2E, BackupWithANoteThenRestoreFromThePicker)
     QThread::msleep(300);
     EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/archives_picker.png")));
     ASSERT_TRUE(x.clickAt(PICKER_OK_X, PICKER_OK_Y));
+    // The restore shows its progress while it runs.
+    EXPECT_NE(x.waitForWindow(QStringLiteral("Моля, изчакайте..."), 10000), 0u);
+    EXPECT_TRUE(x.screenshot(ArtefactDir() + (server ? QStringLiteral("/archives_progress_server.png")
+                                                     : QStringLiteral("/archives_progress.png"))));
     const unsigned long done = x.waitForWindow(QStringLiteral("Съобщение"), 60000);
     ASSERT_NE(done, 0u) << p.standardError().toStdString();
     EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/archives_restored.png")));
     ASSERT_TRUE(x.sendKeys(done, {QStringLiteral("Return")}));
+    onServer();
     leave(p, w);
     EXPECT_EQ(testsupport::Value(folder.database(), QStringLiteral("select count(*) from HOLIDAYS where THE_DAY = '2026-03-03'")),
               std::optional<QString>(QStringLiteral("1")));
     EXPECT_TRUE(folder.exists(QStringLiteral("karvonel.oldFDB")));
+}
+
+TEST(ArchivesE2E, BackupWithANoteThenRestoreFromThePicker)
+{
+    BackupWithANoteThenRestore(nullptr);
+}
+
+TEST(ArchivesE2E, TheSameInLocalModeAgainstTheServerOnLoopback)
+{
+    KARVONEL_REQUIRE_TEST_SERVER(server);
+    BackupWithANoteThenRestore(&server);
 }
 
 } // namespace

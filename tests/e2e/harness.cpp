@@ -269,7 +269,9 @@ bool Program::start()
     outFile_ = folder_.file(QStringLiteral("run%1.stdout").arg(runs));
     crashed_ = false;
     process_ = std::make_unique<QProcess>();
-    process_->setProcessEnvironment(x_.clientEnvironment());
+    QProcessEnvironment env = x_.clientEnvironment();
+    env.insert(extraEnv_);
+    process_->setProcessEnvironment(env);
     // Not the program folder: the program must find its files by its own path.
     process_->setWorkingDirectory(QDir::tempPath());
     process_->setStandardErrorFile(errFile_);

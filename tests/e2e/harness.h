@@ -100,6 +100,8 @@ public:
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
+    // A variable added to the program's environment at its next start.
+    void setEnvironment(const QString &name, const QString &value) { extraEnv_.insert(name, value); }
     bool start();
     bool isRunning() const;
     // The exit status once the program ended within the time-out; nullopt
@@ -116,6 +118,7 @@ public:
 private:
     const ProgramFolder &folder_;
     const XServer &x_;
+    QProcessEnvironment extraEnv_;
     std::unique_ptr<QProcess> process_;
     bool crashed_ = false;
     QString errFile_;

@@ -14,9 +14,12 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
+
 #include <memory>
 
 using namespace invoicing;
+using namespace ::testing;
 
 namespace {
 
@@ -27,11 +30,13 @@ protected:
     {
         SupplierFixture::SetUp();
         CreateAppSettings(dir.filePath("test.xdb"));
-        list = std::make_unique<TfrmChargeInvoices>(nullptr, dm);
+        sink = std::make_unique<TNoticeSink>();
+        list.reset(sink->CreateChildForm<TfrmChargeInvoices>(dm));
     }
     void TearDown() override
     {
         list.reset();
+        sink.reset();
         DestroyAppSettings();
         SupplierFixture::TearDown();
     }
@@ -79,6 +84,7 @@ protected:
 
     QTemporaryDir dir;
     FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(10, 0))};
+    std::unique_ptr<TNoticeSink> sink;
     std::unique_ptr<TfrmChargeInvoices> list;
 };
 
@@ -221,10 +227,49 @@ TEST_F(ChargeScreens, TheListDeletesLinesAndPaymentsWithTheDocument)
         EXPECT_TRUE(ed.SaveRecord(true));
     });
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
+    // The saves and the delete tell the other windows.
+    EXPECT_THAT(sink->received, AllOf(Not(IsEmpty()), Each(Pair(naPosted, nkDocuments))));
+    const size_t saves = sink->received.size();
     ASSERT_TRUE(list->qChargeInvoices.Locate("ID", 1));
     messages.Answer(mrYes);
     list->actnDeleteExecute();
     EXPECT_EQ(Count("select count(*) from CHARGE_INVOICES"), 1);
     EXPECT_EQ(Count("select count(*) from CRGINV_DETAILS"), 0);
     EXPECT_EQ(Count("select count(*) from CRGINV_PMTS"), 0);
+    ASSERT_EQ(sink->received.size(), saves + 1);
+    EXPECT_EQ(sink->received.back(), std::make_pair(naDeleted, nkDocuments));
+}
+
+// A window closed with the keyboard in any of its fields goes quietly (under
+// the sanitizer build a field reporting its leaving to a box already gone
+// ends the run).
+TEST_F(ChargeScreens, WindowsCloseWithTheFocusInAnyField)
+{
+    TMessageRecorder messages;
+    QWidget host;
+    for (const bool line : {false, true}) {
+        int fields = 0;
+        for (int i = 0; fields == 0 || i < fields; ++i) {
+            SCOPED_TRACE(QString("%1 field %2").arg(line ? "line" : "document").arg(i).toStdString());
+            WithEditor(true, [&](TfrmEditChargeInvoice &ed) {
+                if (!line) {
+                    const QList<QLineEdit *> edits = ReachableEdits(&ed);
+                    fields = int(edits.size());
+                    FocusIn(host, &ed, edits.value(i));
+                    return;
+                }
+                list->qChargeInvoices.FieldByName("INVOICE_NO").SetValue("4711");
+                list->qChargeInvoices.FieldByName("INVOICE_DATE").SetValue(QDate(2026, 3, 9));
+                LineWith(ed, [&](TfrmEditChargeInvoiceDetails &d) {
+                    const QList<QLineEdit *> edits = ReachableEdits(&d);
+                    fields = int(edits.size());
+                    FocusIn(host, &d, edits.value(i));
+                    return false;
+                });
+                ed.AddLine();
+            });
+        }
+        EXPECT_GE(fields, 2);
+    }
+    EXPECT_EQ(Count("select count(*) from CRGINV_DETAILS"), 0);
 }

@@ -17,9 +17,12 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
+
 #include <memory>
 
 using namespace invoicing;
+using namespace ::testing;
 
 namespace {
 
@@ -30,11 +33,13 @@ protected:
     {
         SupplierFixture::SetUp();
         CreateAppSettings(dir.filePath("test.xdb"));
-        list = std::make_unique<TfrmKarvonelInvoices>(nullptr, dm);
+        sink = std::make_unique<TNoticeSink>();
+        list.reset(sink->CreateChildForm<TfrmKarvonelInvoices>(dm));
     }
     void TearDown() override
     {
         list.reset();
+        sink.reset();
         DestroyAppSettings();
         SupplierFixture::TearDown();
     }
@@ -65,6 +70,7 @@ protected:
 
     QTemporaryDir dir;
     FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(10, 0))};
+    std::unique_ptr<TNoticeSink> sink;
     std::unique_ptr<TfrmKarvonelInvoices> list;
 };
 
@@ -168,6 +174,8 @@ TEST_F(KarvonelScreens, ForeignCarrierFromRequestToAllPaidAndBack)
     EXPECT_DOUBLE_EQ(Float(QString("select ACTUAL_PRICE from KARVONEL_INVOICES where ID = %1").arg(id)), 0);
     EXPECT_EQ(Count(QString("select count(*) from KARVONEL_INVOICE_DETAILS where KARVONEL_INVOICE_ID = %1").arg(id)),
               0);
+    // Every save told the other windows.
+    EXPECT_THAT(sink->received, AllOf(Not(IsEmpty()), Each(Pair(naPosted, nkDocuments))));
     EXPECT_EQ(list->mComments->toPlainText(), "по фактура 12");
     EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICES where RFQ_ID = 20 and NO_VAT = 0 and CURRENCY_TYPE = 2 "
                     "and CURRENCY_VALUE = 1.9558 and CURRENCY_CHARGE_PRICE = 800 and CHARGE_PRICE = 1564.64"),
@@ -207,9 +215,32 @@ TEST_F(KarvonelScreens, RequestTakenDueFirstAndTheListDelete)
         EXPECT_TRUE(ed.RequestLeft());
     });
     EXPECT_TRUE(messages.Texts().isEmpty());
-    // The list's delete takes the payments along.
+    // Refused and unsaved editors tell the other windows nothing.
+    EXPECT_TRUE(sink->received.empty());
+    // The list's delete takes the payments along, and tells the others.
     messages.Answer(mrYes);
     list->actnDeleteExecute();
     EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICES"), 0);
     EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICE_DETAILS"), 0);
+    EXPECT_EQ(sink->received, (std::vector<std::pair<int, int>>{{naDeleted, nkDocuments}}));
+}
+
+// A window closed with the keyboard in any of its fields goes quietly (under
+// the sanitizer build a field reporting its leaving to a box already gone
+// ends the run).
+TEST_F(KarvonelScreens, WindowsCloseWithTheFocusInAnyField)
+{
+    TMessageRecorder messages;
+    QWidget host;
+    int fields = 0;
+    for (int i = 0; fields == 0 || i < fields; ++i) {
+        SCOPED_TRACE(i);
+        WithEditor(true, [&](TfrmEditKarvonelInvoice &ed) {
+            const QList<QLineEdit *> edits = ReachableEdits(&ed);
+            fields = int(edits.size());
+            FocusIn(host, &ed, edits.value(i));
+        });
+    }
+    EXPECT_GE(fields, 5);
+    EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICES"), 0);
 }

@@ -12,7 +12,57 @@
 
 #include "invoice_fixture.h"
 
+#include "framework/forms/baseform.h"
 #include "masterdata/shared_ops.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <utility>
+#include <vector>
+
+// The text fields of a window a user can reach (those inside date and
+// lookup boxes too).
+inline QList<QLineEdit *> ReachableEdits(QWidget *form)
+{
+    QList<QLineEdit *> edits;
+    for (QLineEdit *e : form->findChildren<QLineEdit *>())
+        if (e->isVisibleTo(form) && e->isEnabled() && e->focusPolicy() != Qt::NoFocus)
+            edits << e;
+    return edits;
+}
+
+// Puts the window inside host (an active window that stays), the keyboard
+// in the field with a character typed there: the window then goes while
+// the field still has the focus, as when the window system tells of the
+// deactivation only after the window is gone.
+inline void FocusIn(QWidget &host, QWidget *form, QWidget *field)
+{
+    ASSERT_NE(field, nullptr);
+    form->setParent(&host, Qt::Widget);
+    form->show();
+    if (!host.isVisible()) {
+        host.show();
+        QApplication::setActiveWindow(&host);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    }
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus()) << field->objectName().toStdString();
+    QTest::keyClicks(field, QStringLiteral("1"));
+}
+
+// Records the change notices that reach a list's owner window.
+class TNoticeSink : public TfrmBaseForm
+{
+public:
+    using TfrmBaseForm::TfrmBaseForm;
+    std::vector<std::pair<int, int>> received;
+
+protected:
+    void FormNotify(QObject *, int action, int kind) override { received.emplace_back(action, kind); }
+};
 
 class SupplierFixture : public InvoiceFixture
 {

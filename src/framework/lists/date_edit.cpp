@@ -57,6 +57,17 @@ TDateEdit::TDateEdit(QWidget *Parent) : QWidget(Parent)
     FEdit->installEventFilter(this);
 }
 
+TDateEdit::~TDateEdit()
+{
+    // The box goes while its text or its calendar may have the focus: what
+    // they say as they lose it must not reach a box half destroyed.
+    FEdit->removeEventFilter(this);
+    FCalendar->removeEventFilter(this);
+    disconnect(FEdit, nullptr, this, nullptr);
+    disconnect(FCalendar, nullptr, this, nullptr);
+    disconnect(FButton, nullptr, this, nullptr);
+}
+
 QSize TDateEdit::sizeHint() const
 {
     QSize s = FEdit->sizeHint();

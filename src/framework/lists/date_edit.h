@@ -16,6 +16,7 @@ class TDateEdit : public QWidget
     Q_OBJECT
 public:
     explicit TDateEdit(QWidget *Parent = nullptr);
+    ~TDateEdit() override;
 
     QDate Date() const { return FDate; }      // invalid when empty
     void SetDate(const QDate &Date);          // an invalid date empties the box
