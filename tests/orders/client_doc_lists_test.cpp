@@ -260,8 +260,9 @@ TEST_F(ClientDocLists, ContractsShowPeriodCountsFootersAndSortByEveryTitle)
         l.Grid->ClearSortMarkers();
         l.Grid->SetSortMarker(l.Grid->FindColumn(s.field), 1);
         l.RefreshList();
-        if (QString(s.field) != "START_DATE" && QString(s.field) != "CLIENT_D")
+        if (QString(s.field) != "START_DATE" && QString(s.field) != "CLIENT_D") {
             EXPECT_EQ(Ids(l.qRFQContracts), s.ascending);
+        }
         l.Grid->SetSortMarker(l.Grid->FindColumn(s.field), 2);
         l.RefreshList();
         EXPECT_EQ(Ids(l.qRFQContracts).size(), 2);
