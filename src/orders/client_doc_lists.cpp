@@ -136,7 +136,7 @@ void SetClientDocEditorFactory(bool isContract, TClientDocEditorFactory factory)
 const TClientDocEditorFactory &ClientDocEditorFactory(bool isContract) { return DefaultFactory(isContract); }
 
 TfrmClientDocList::TfrmClientDocList(QWidget *owner, TMasterDataDM &dm, bool isContract)
-    : TIBGridForm(owner), IsContract(isContract), FDm(dm)
+    : TfrmDocListBase(owner), IsContract(isContract), FDm(dm)
 {
     CanFind = true;
     CanFilter = true;
@@ -289,37 +289,6 @@ TfrmClientDocList::~TfrmClientDocList()
     qDocs.AfterDelete = nullptr;
 }
 
-void TfrmClientDocList::LayoutToolbar()
-{
-    TIBGridForm::LayoutToolbar();
-    if (btnExcelExport) {
-        btnExcelExport->setVisible(CanPrint);
-        ToolbarLayout.InsertButtonAfter(btnPrint, btnExcelExport);
-    }
-}
-
-void TfrmClientDocList::LoadPlacement()
-{
-    const bool stored = HasSettings() && !Settings()->ReadString(QStringLiteral("ShowCommentPanel"), QString()).isEmpty();
-    TIBGridForm::LoadPlacement();
-    if (!stored)
-        btnCommentPanel->setChecked(true);
-}
-
-QColor TfrmClientDocList::StatusColor(const QVariant &status) const
-{
-    const auto tint = RequestStatusTint(status);
-    if (!tint)
-        return QColor();
-    return BlendColor(Grid->palette().color(QPalette::Base), tint->tint, tint->f);
-}
-
-void TfrmClientDocList::FirstShow()
-{
-    TIBGridForm::FirstShow();
-    actnRefreshExecute();
-}
-
 void TfrmClientDocList::actnRefreshExecute()
 {
     orders::TDocFilterInput in;
@@ -358,16 +327,6 @@ void TfrmClientDocList::RemoveFilter()
     eEndWeight->clear();
     TIBGridForm::RemoveFilter();
     DataSourceDataChange();
-}
-
-void TfrmClientDocList::ShowAllForCommand()
-{
-    if (tsDocuments->currentIndex() == 0 && qDocs.Active())
-        return;
-    tsDocuments->blockSignals(true);
-    tsDocuments->setCurrentIndex(0);
-    tsDocuments->blockSignals(false);
-    actnRefreshExecute();
 }
 
 void TfrmClientDocList::DateShortcut(int period)

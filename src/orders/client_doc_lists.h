@@ -14,6 +14,7 @@
 
 #include "framework/data/dataset.h"
 #include "framework/lists/list_form.h"
+#include "orders/doc_list_parts.h"
 
 #include <functional>
 
@@ -44,7 +45,7 @@ extern const QString ConfirmationListSQL, ConfirmationRefreshSQL;
 extern const QString ContractListSQL, ContractRefreshSQL;
 
 // What the two lists share.
-class TfrmClientDocList : public TIBGridForm
+class TfrmClientDocList : public TfrmDocListBase
 {
     Q_OBJECT
 public:
@@ -60,17 +61,6 @@ public:
                 *btnRefresh = nullptr;
     TLookupComboBox *cbCountryFrom = nullptr, *cbCountryTo = nullptr, *cbClient = nullptr;
     QLineEdit *eStartWeight = nullptr, *eEndWeight = nullptr;   // "Тонаж" "от" / "до"
-    // --- Under the grid ---
-    QTabBar *tsDocuments = nullptr;
-    QLabel *lblStatus = nullptr;
-    QList<QLabel *> LegendSwatches;
-    QLabel *lblLegend = nullptr;
-    QLabel *lblComments = nullptr;
-    QPlainTextEdit *mmoComments = nullptr;
-    QToolButton *btnExcelExport = nullptr;
-
-    QColor StatusColor(const QVariant &status) const;
-
     void actnRefreshExecute() override;
     void RemoveFilter() override;
     void actnInsertExecute() override;
@@ -81,17 +71,12 @@ public:
     void UpdateActions() override;
     void btnExcelExportClick();
     void DateShortcut(int period);
-    void LoadPlacement() override;
-    void LayoutToolbar() override;
 
 protected:
     TfrmClientDocList(QWidget *owner, TMasterDataDM &dm, bool isContract);
     virtual int ExecEditor(TfrmBaseDBEditForm *editor);
     QString AskCsvFileName(const QString &Proposed) override;
-    void FirstShow() override;
     void FormNotify(QObject *sender, int action, int kind) override;
-    // A command from another screen sees every document.
-    void ShowAllForCommand() override;
     int StatusColumn = 0;
 
 private:

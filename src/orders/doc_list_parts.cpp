@@ -1,6 +1,10 @@
 #include "orders/doc_list_parts.h"
 
 #include "framework/forms/formutils.h"
+#include "framework/data/dataset.h"
+#include "framework/lists/data_grid.h"
+#include "framework/settings/settings.h"
+#include "orders/request_list_rules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,3 +128,49 @@ QString AskCsvSaveName(QWidget *parent, const QString &Proposed)
 }
 
 }  // namespace orders
+
+// ---------------------------------------------------------------------------
+
+QColor TfrmDocListBase::StatusColor(const QVariant &status) const
+{
+    const auto tint = RequestStatusTint(status);
+    if (!tint)
+        return QColor();
+    return BlendColor(Grid->palette().color(QPalette::Base), tint->tint, tint->f);
+}
+
+void TfrmDocListBase::LayoutToolbar()
+{
+    TIBGridForm::LayoutToolbar();
+    // Export beside print, for administrators.
+    if (btnExcelExport) {
+        btnExcelExport->setVisible(CanPrint);
+        ToolbarLayout.InsertButtonAfter(btnPrint, btnExcelExport);
+    }
+}
+
+void TfrmDocListBase::LoadPlacement()
+{
+    // The notes are shown unless the user hid them.
+    const bool stored = HasSettings() && !Settings()->ReadString(QStringLiteral("ShowCommentPanel"), QString()).isEmpty();
+    TIBGridForm::LoadPlacement();
+    if (!stored)
+        btnCommentPanel->setChecked(true);
+}
+
+void TfrmDocListBase::FirstShow()
+{
+    TIBGridForm::FirstShow();
+    actnRefreshExecute();
+}
+
+void TfrmDocListBase::ShowAllForCommand()
+{
+    if (tsDocuments->currentIndex() == 0 && DataSet() && DataSet()->Active())
+        return;
+    tsDocuments->blockSignals(true);
+    tsDocuments->setCurrentIndex(0);
+    tsDocuments->blockSignals(false);
+    actnRefreshExecute();
+}
+

@@ -4,6 +4,9 @@
 // grid with the status tabs, the record counter and the colour legend, and
 // the save dialog of an export.
 
+#include "framework/lists/list_form.h"
+
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,3 +48,34 @@ TDocListStrip AddDocListStrip(QWidget *form, const QStringList &tabs);
 QString AskCsvSaveName(QWidget *parent, const QString &proposed);
 
 }  // namespace orders
+
+// The base of the document lists: the strip under the grid, the notes panel
+// and the export button its descendants build with the pieces above; the
+// export placed beside print for administrators, the notes shown unless the
+// user hid them, the status colours of the requests, the first refresh when
+// first shown, and a command from another screen seeing the first tab.
+class TfrmDocListBase : public TIBGridForm
+{
+    Q_OBJECT
+public:
+    using TIBGridForm::TIBGridForm;
+
+    QTabBar *tsDocuments = nullptr;
+    QLabel *lblStatus = nullptr;            // the record counter
+    QList<QLabel *> LegendSwatches;         // the five colours of the legend
+    QLabel *lblLegend = nullptr;            // "Легенда"
+    QLabel *lblComments = nullptr;          // " Бележки"
+    QPlainTextEdit *mmoComments = nullptr;  // NOTES of the current row
+    QToolButton *btnExcelExport = nullptr;  // "Експорт", administrators only
+
+    // The background of the status column for a status (invalid: the grid's own).
+    QColor StatusColor(const QVariant &status) const;
+
+    void LoadPlacement() override;
+    void LayoutToolbar() override;
+
+protected:
+    void FirstShow() override;
+    void ShowAllForCommand() override;
+};
+

@@ -108,7 +108,7 @@ private:
 void SetRequestEditorFactory(TRequestEditorFactory factory) { DefaultFactory() = std::move(factory); }
 const TRequestEditorFactory &RequestEditorFactory() { return DefaultFactory(); }
 
-TfrmQuerys::TfrmQuerys(QWidget *owner, TMasterDataDM &dm) : TIBGridForm(owner), FDm(dm)
+TfrmQuerys::TfrmQuerys(QWidget *owner, TMasterDataDM &dm) : TfrmDocListBase(owner), FDm(dm)
 {
     setObjectName(QStringLiteral("frmQuerys"));
     setWindowTitle(QStringLiteral("Заявки"));
@@ -279,39 +279,6 @@ TfrmQuerys::~TfrmQuerys()
 {
     qRFQ.AfterPost = nullptr;
     qRFQ.AfterDelete = nullptr;
-}
-
-void TfrmQuerys::LayoutToolbar()
-{
-    TIBGridForm::LayoutToolbar();
-    // Export beside print, for administrators.
-    if (btnExcelExport) {
-        btnExcelExport->setVisible(CanPrint);
-        ToolbarLayout.InsertButtonAfter(btnPrint, btnExcelExport);
-    }
-}
-
-void TfrmQuerys::LoadPlacement()
-{
-    // The notes are shown unless the user hid them.
-    const bool stored = HasSettings() && !Settings()->ReadString(QStringLiteral("ShowCommentPanel"), QString()).isEmpty();
-    TIBGridForm::LoadPlacement();
-    if (!stored)
-        btnCommentPanel->setChecked(true);
-}
-
-QColor TfrmQuerys::StatusColor(const QVariant &status) const
-{
-    const auto tint = RequestStatusTint(status);
-    if (!tint)
-        return QColor();
-    return BlendColor(Grid->palette().color(QPalette::Base), tint->tint, tint->f);
-}
-
-void TfrmQuerys::FirstShow()
-{
-    TIBGridForm::FirstShow();
-    actnRefreshExecute();
 }
 
 void TfrmQuerys::actnRefreshExecute()
@@ -493,13 +460,3 @@ void TfrmQuerys::btnExcelExportClick()
 }
 
 QString TfrmQuerys::AskCsvFileName(const QString &Proposed) { return orders::AskCsvSaveName(this, Proposed); }
-
-void TfrmQuerys::ShowAllForCommand()
-{
-    if (tsDocuments->currentIndex() == rtAll && qRFQ.Active())
-        return;
-    tsDocuments->blockSignals(true);
-    tsDocuments->setCurrentIndex(rtAll);
-    tsDocuments->blockSignals(false);
-    actnRefreshExecute();
-}

@@ -13,6 +13,7 @@
 
 #include "framework/data/dataset.h"
 #include "framework/lists/list_form.h"
+#include "orders/doc_list_parts.h"
 
 #include <functional>
 
@@ -36,7 +37,7 @@ using TRequestEditorFactory =
 void SetRequestEditorFactory(TRequestEditorFactory factory);
 const TRequestEditorFactory &RequestEditorFactory();
 
-class TfrmQuerys : public TIBGridForm
+class TfrmQuerys : public TfrmDocListBase
 {
     Q_OBJECT
 public:
@@ -51,25 +52,11 @@ public:
     QPushButton *btnToday = nullptr, *btnYesterday = nullptr, *btnThisWeek = nullptr, *btnThisMonth = nullptr,
                 *btnRefresh = nullptr;
     TLookupComboBox *cbCountryFrom = nullptr, *cbCountryTo = nullptr, *cbKarvonel = nullptr;
-    // --- Under the grid ---
-    QTabBar *tsDocuments = nullptr;       // "Всички", "Висящи", "Документация"
-    QLabel *lblStatus = nullptr;          // the record counter
-    QList<QLabel *> LegendSwatches;       // the five colours of the legend
-    QLabel *lblLegend = nullptr;          // "Легенда"
-    QLabel *lblComments = nullptr;        // " Бележки"
-    QPlainTextEdit *mmoComments = nullptr;  // NOTES of the current request
-    QToolButton *btnExcelExport = nullptr;  // "Експорт", administrators only
-
-    // The background of the status column for a status (invalid: the grid's own).
-    QColor StatusColor(const QVariant &status) const;
-
     // Filter build and reopen: the refresh action.
     void actnRefreshExecute() override;
     // Tab 0, the countries and the carrier emptied (the dates stay), then the
     // base's reset.
     void RemoveFilter() override;
-    // A command from another screen finds its request on the first tab.
-    void ShowAllForCommand() override;
     void actnInsertExecute() override;
     void actnEditExecute() override;
     // Isolation, then the guard, the question and the delete in one unit.
@@ -79,14 +66,11 @@ public:
     void UpdateActions() override;
     void btnExcelExportClick();
     void DateShortcut(int period);  // RequestPeriod
-    void LoadPlacement() override;
-    void LayoutToolbar() override;
 
 protected:
     // Shows the editor modally and answers its modal result (tests answer it).
     virtual int ExecEditor(TfrmBaseDBEditForm *editor);
     QString AskCsvFileName(const QString &Proposed) override;
-    void FirstShow() override;
     void FormNotify(QObject *sender, int action, int kind) override;
 
 private:
