@@ -3,12 +3,19 @@
 #include "orders/request_rules.h"
 
 #include "framework/forms/application.h"
+#include "framework/forms/baseform.h"
 #include "framework/forms/cyrmessagedlg.h"
+#include "framework/forms/globalvalues.h"
 #include "framework/forms/insertcity.h"
 #include "framework/lists/date_edit.h"
 #include "framework/lists/field_binder.h"
+#include "framework/lists/list_form.h"
+#include "framework/settings/settings.h"
 #include "framework/lists/lookup_combo.h"
+#include "masterdata/cities_form.h"
 #include "masterdata/masterdata_dm.h"
+#include "masterdata/reference_lists.h"
+#include "masterdata/refdata_rules.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,14 +26,28 @@
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QTime>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
-const QString CitiesSql = QStringLiteral(
-    "select ID,COUNTRY_ID, NAME,NAME_ENG, POST_CODE from CITIES where COUNTRY_ID = :COUNTRY order by NAME");
+const QString DouanesSql = QStringLiteral("select * from DOUANES where COUNTRY_ID = :COUNTRY order by CITY_ID");
+// What a picker answers when it was closed without a choice.
+const QString EmptySelection = QStringLiteral("-EMPTY-");
 
 bool hasKey(const QVariant &v) { return v.isValid() && !v.isNull() && v.toInt() != 0; }
+
+QToolButton *dots(QWidget *parent, const char *name, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QStringLiteral("..."));
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
 
 QLineEdit *edit(QWidget *parent, const char *name)
 {
@@ -51,15 +72,30 @@ TLookupComboBox *lookup(QWidget *parent, const char *name, TDataSet *list, const
 TLoadBlock::TLoadBlock(TMasterDataDM &dm, TDataSet &loads, QWidget *parent) : QWidget(parent), FDm(dm), FLoads(loads)
 {
     setObjectName(QStringLiteral("LoadBlock"));
-    for (TDataSet *q : {&qLoadCities, &qUnloadCities, &qLoadDouaneCities, &qUnloadDouaneCities}) {
+    // A city stored through a list takes counter 9 and the load's country
+    // of that list (qLoadCitiesBeforePost and its twins).
+    struct Cities {
+        TDataSet *list;
+        const char *name, *countryField;
+    };
+    for (const Cities &c : {Cities{&qLoadCities, "qLoadCities", "LOAD_COUNTRY"},
+                            Cities{&qUnloadCities, "qUnloadCities", "UNLOAD_COUNTRY"},
+                            Cities{&qLoadDouaneCities, "qLoadDouaneCities", "LOAD_DOUANNE_COUNTRY"},
+                            Cities{&qUnloadDouaneCities, "qUnloadDouaneCities", "UNLOAD_DOUANNE_COUTRY"}}) {
+        c.list->setParent(this);
+        const QString field = QString::fromLatin1(c.countryField);
+        SetupDouaneCitiesDataSet(FDm, *c.list, [this, field] {
+            return FLoads.Active() && !FLoads.IsEmpty() ? FLoads.FieldValue(field) : QVariant();
+        });
+        c.list->setObjectName(QString::fromLatin1(c.name));
+    }
+    for (TDataSet *q : {&qLoadDouanes, &qUnloadDouanes}) {
         q->setParent(this);
         q->SetTransaction(&FDm.IBTransaction);
-        q->SetSelectSQL(CitiesSql);
+        q->SetSelectSQL(DouanesSql);
     }
-    qLoadCities.setObjectName(QStringLiteral("qLoadCities"));
-    qUnloadCities.setObjectName(QStringLiteral("qUnloadCities"));
-    qLoadDouaneCities.setObjectName(QStringLiteral("qLoadDouaneCities"));
-    qUnloadDouaneCities.setObjectName(QStringLiteral("qUnloadDouaneCities"));
+    qLoadDouanes.setObjectName(QStringLiteral("qLoadDouanes"));
+    qUnloadDouanes.setObjectName(QStringLiteral("qUnloadDouanes"));
     Build();
     // The city lists follow the load and its countries.
     connect(&FLoads, &TDataSet::rowChanged, this, [this] { ReopenCities(); });
@@ -113,11 +149,17 @@ void TLoadBlock::Build()
     eLoadTimeMask = edit(load.box, "eLoadTimeMask");
     eLoadTimeMask->setInputMask(QStringLiteral("99:99"));
     eLoadTimeMask->setVisible(false);
+    btnLoadCountry = dots(load.box, "btnLoadCountry", QStringLiteral("Избор на държава"));
+    btnLoadCity = dots(load.box, "btnLoadCity", QStringLiteral("Картотека градове"));
 
     const Place loadDouane = place(QStringLiteral("ОТПРАВНА МИТНИЦА"), "gbLoadDouane");
     cbLoadDouaneCountry = lookup(loadDouane.box, "cbLoadDouaneCountry", countries, QStringLiteral("CODE;NAME"), 1);
     cbLoadDouaneCity = lookup(loadDouane.box, "cbLoadDouaneCity", &qLoadDouaneCities, QStringLiteral("NAME"));
     eLoadDouaneAddress = edit(loadDouane.box, "eLoadDouaneAddress");
+    cbLoadDouane = lookup(loadDouane.box, "cbLoadDouane", &qLoadDouanes, QStringLiteral("DOUANE_INFO"));
+    cbLoadDouane->setToolTip(QStringLiteral("Митниците в държавата на товарене"));
+    btnLoadDouaneCountry = dots(loadDouane.box, "btnLoadDouaneCountry", QStringLiteral("Избор на държава"));
+    btnLoadDouaneCity = dots(loadDouane.box, "btnLoadDouaneCity", QStringLiteral("Картотека градове"));
 
     const Place unload = place(QStringLiteral("АДРЕС НА РАЗТОВАРВАНЕ"), "gbUnload");
     cbUnloadCountry = lookup(unload.box, "cbUnloadCountry", countries, QStringLiteral("CODE;NAME"), 1);
@@ -128,36 +170,47 @@ void TLoadBlock::Build()
     eDeadline = new TDateEdit(unload.box);
     eDeadline->setObjectName(QStringLiteral("eDeadline"));
     eUnloadHour = edit(unload.box, "eUnloadHour");
+    btnUnloadCountry = dots(unload.box, "btnUnloadCountry", QStringLiteral("Избор на държава"));
+    btnUnloadCity = dots(unload.box, "btnUnloadCity", QStringLiteral("Картотека градове"));
 
     const Place unloadDouane = place(QStringLiteral("ПОЛУЧАВАЩА МИТНИЦА"), "gbUnloadDouane");
     cbUnloadDouaneCountry =
         lookup(unloadDouane.box, "cbUnloadDouaneCountry", countries, QStringLiteral("CODE;NAME"), 1);
     cbUnloadDouaneCity = lookup(unloadDouane.box, "cbUnloadDouaneCity", &qUnloadDouaneCities, QStringLiteral("NAME"));
     eUnloadDouaneAddress = edit(unloadDouane.box, "eUnloadDouaneAddress");
+    cbUnloadDouane = lookup(unloadDouane.box, "cbUnloadDouane", &qUnloadDouanes, QStringLiteral("DOUANE_INFO"));
+    cbUnloadDouane->setToolTip(QStringLiteral("Митниците в държавата на разтоварване"));
+    btnUnloadDouaneCountry = dots(unloadDouane.box, "btnUnloadDouaneCountry", QStringLiteral("Избор на държава"));
+    btnUnloadDouaneCity = dots(unloadDouane.box, "btnUnloadDouaneCity", QStringLiteral("Картотека градове"));
 
-    auto row = [](const Place &p, int r, const QString &caption, QWidget *w, QWidget *w2 = nullptr) {
+    auto row = [](const Place &p, int r, const QString &caption, QWidget *w, QWidget *w2 = nullptr,
+                  QWidget *button = nullptr) {
         p.grid->addWidget(new QLabel(caption, p.box), r, 0);
         p.grid->addWidget(w, r, 1, 1, w2 ? 1 : 2);
         if (w2)
             p.grid->addWidget(w2, r, 2);
+        if (button)
+            p.grid->addWidget(button, r, 3);
     };
-    row(load, 0, QStringLiteral("Държава"), cbLoadCountry);
-    row(load, 1, QStringLiteral("Град / п.к."), cbLoadCity, cbLoadPostCode);
+    row(load, 0, QStringLiteral("Държава"), cbLoadCountry, nullptr, btnLoadCountry);
+    row(load, 1, QStringLiteral("Град / п.к."), cbLoadCity, cbLoadPostCode, btnLoadCity);
     row(load, 2, QStringLiteral("Адрес"), eLoadAddress);
     row(load, 3, QStringLiteral("Доп. описание"), eLoadInfo);
     row(load, 4, QStringLiteral("ДАТА И ЧАС НА ТОВАРЕНЕ"), eLoadDate, eLoadHour);
     load.grid->addWidget(eLoadTimeMask, 5, 1);
-    row(loadDouane, 0, QStringLiteral("Държава"), cbLoadDouaneCountry);
-    row(loadDouane, 1, QStringLiteral("Град"), cbLoadDouaneCity);
-    row(loadDouane, 2, QStringLiteral("Адрес"), eLoadDouaneAddress);
-    row(unload, 0, QStringLiteral("Държава"), cbUnloadCountry);
-    row(unload, 1, QStringLiteral("Град / п.к."), cbUnloadCity, cbUnloadPostCode);
+    row(loadDouane, 0, QStringLiteral("Митница"), cbLoadDouane);
+    row(loadDouane, 1, QStringLiteral("Държава"), cbLoadDouaneCountry, nullptr, btnLoadDouaneCountry);
+    row(loadDouane, 2, QStringLiteral("Град"), cbLoadDouaneCity, nullptr, btnLoadDouaneCity);
+    row(loadDouane, 3, QStringLiteral("Адрес"), eLoadDouaneAddress);
+    row(unload, 0, QStringLiteral("Държава"), cbUnloadCountry, nullptr, btnUnloadCountry);
+    row(unload, 1, QStringLiteral("Град / п.к."), cbUnloadCity, cbUnloadPostCode, btnUnloadCity);
     row(unload, 2, QStringLiteral("Адрес"), eUnloadAddress);
     row(unload, 3, QStringLiteral("Доп. описание"), eUnloadInfo);
     row(unload, 4, QStringLiteral("СРОК НА ДОСТАВКА"), eDeadline, eUnloadHour);
-    row(unloadDouane, 0, QStringLiteral("Държава"), cbUnloadDouaneCountry);
-    row(unloadDouane, 1, QStringLiteral("Град"), cbUnloadDouaneCity);
-    row(unloadDouane, 2, QStringLiteral("Адрес"), eUnloadDouaneAddress);
+    row(unloadDouane, 0, QStringLiteral("Митница"), cbUnloadDouane);
+    row(unloadDouane, 1, QStringLiteral("Държава"), cbUnloadDouaneCountry, nullptr, btnUnloadDouaneCountry);
+    row(unloadDouane, 2, QStringLiteral("Град"), cbUnloadDouaneCity, nullptr, btnUnloadDouaneCity);
+    row(unloadDouane, 3, QStringLiteral("Адрес"), eUnloadDouaneAddress);
     auto *left = new QVBoxLayout, *right = new QVBoxLayout;
     left->addWidget(load.box);
     left->addWidget(loadDouane.box);
@@ -243,6 +296,27 @@ void TLoadBlock::Build()
             connect(box, &TLookupComboBox::editingFinished, this, [this, place, box] {
                 CityLeft(TLoadBlock::Place(place), box);
             });
+    struct Buttons {
+        QToolButton *country, *city;
+        TLoadBlock::Place place;
+    };
+    for (const Buttons &b : {Buttons{btnLoadCountry, btnLoadCity, TLoadBlock::LoadPlace},
+                             Buttons{btnUnloadCountry, btnUnloadCity, TLoadBlock::UnloadPlace},
+                             Buttons{btnLoadDouaneCountry, btnLoadDouaneCity, TLoadBlock::LoadDouanePlace},
+                             Buttons{btnUnloadDouaneCountry, btnUnloadDouaneCity, TLoadBlock::UnloadDouanePlace}}) {
+        connect(b.country, &QToolButton::clicked, this, [this, place = b.place] { btnCountryClick(place); });
+        connect(b.city, &QToolButton::clicked, this, [this, place = b.place] { btnCityClick(place); });
+    }
+
+    // The offices of the pick-up country serve the departure customs, those
+    // of the drop-off country the destination customs.
+    FDouaneLists = {{&qLoadDouanes, QStringLiteral("LOAD_COUNTRY"), QVariant(), cbLoadDouane, TLoadBlock::LoadDouanePlace},
+                    {&qUnloadDouanes, QStringLiteral("UNLOAD_COUNTRY"), QVariant(), cbUnloadDouane, TLoadBlock::UnloadDouanePlace}};
+    for (int i = 0; i < int(FDouaneLists.size()); ++i)
+        connect(FDouaneLists[i].combo, &TLookupComboBox::keyChanged, this, [this, i](const QVariant &key) {
+            if (!FShowingDouanes && hasKey(key))
+                DouaneChosen(FDouaneLists[i]);
+        });
 }
 
 void TLoadBlock::SetForeign(bool foreign)
@@ -293,6 +367,147 @@ void TLoadBlock::ReopenCities(bool force)
             box->SetKeyValue(cityKey);
             PaintUnknown(box);
         }
+    }
+    for (DouaneList &d : FDouaneLists) {
+        const QVariant country = hasRow ? FLoads.FieldValue(d.countryField) : QVariant();
+        const QVariant key = hasKey(country) ? QVariant(country.toInt()) : QVariant();
+        if (!force && key == d.readFor && d.list->Active() == !key.isNull())
+            continue;
+        d.readFor = key;
+        if (key.isNull())
+            d.list->Close();
+        else
+            FDm.SetParamAndReopen(*d.list, QStringLiteral("COUNTRY"), key, QStringLiteral("ID"));
+    }
+    ShowDouanes();
+}
+
+void TLoadBlock::ShowDouanes()
+{
+    // Each office box shows the office of the customs place's city, when
+    // the place lies in the list's country.
+    const bool hasRow = FLoads.Active() && !FLoads.IsEmpty();
+    FShowingDouanes = true;
+    for (DouaneList &d : FDouaneLists) {
+        const CityList &c = FCityLists.at(d.place);
+        QVariant office;
+        if (hasRow && d.list->Active()) {
+            const QVariant country = FLoads.FieldValue(c.countryField);
+            const QVariant city = FLoads.FieldValue(c.cityField);
+            if (hasKey(country) && hasKey(city) && country.toInt() == d.readFor.toInt())
+                office = d.list->Lookup(QStringLiteral("CITY_ID"), {QVariant(city.toInt())}, QStringLiteral("ID"));
+        }
+        d.combo->SetKeyValue(hasKey(office) ? office : QVariant());
+    }
+    FShowingDouanes = false;
+}
+
+void TLoadBlock::DouaneChosen(const DouaneList &d)
+{
+    try {
+        if (!FLoads.Active() || FLoads.IsEmpty())
+            return;
+        const QVariant office = d.combo->KeyValue();
+        const int row = d.list->FindRow(QStringLiteral("ID"), {QVariant(office.toInt())});
+        if (row < 0)
+            return;
+        auto at = [&](const char *field) { return d.list->ValueAt(row, d.list->FieldByName(QString::fromLatin1(field)).Index()); };
+        const CityList &c = FCityLists.at(d.place);
+        const QString addressField =
+            d.place == LoadDouanePlace ? QStringLiteral("LOAD_DOUANNE_ADDRESS") : QStringLiteral("UNLOAD_DOUANNE_ADDRESS");
+        if (!FLoads.IsEditing())
+            FLoads.Edit();
+        // The country first: a city of another country is cleared by it.
+        FLoads.FieldByName(c.countryField).SetValue(at("COUNTRY_ID"));
+        FLoads.FieldByName(c.cityField).SetValue(at("CITY_ID"));
+        FLoads.FieldByName(addressField).SetValue(at("DOUANE_INFO"));
+        ReopenCities();
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
+TfrmBaseForm *TLoadBlock::OwnerForm() const { return qobject_cast<TfrmBaseForm *>(window()); }
+
+void TLoadBlock::btnCountryClick(Place place)
+{
+    try {
+        if (!FLoads.Active() || FLoads.IsEmpty())
+            return;
+        const CityList &c = FCityLists.at(place);
+        QVariant key = FLoads.FieldValue(c.countryField);
+        bool ok = false;
+        if (PickCountry) {
+            ok = PickCountry(key);
+        } else {
+            PutGlobalValue(QStringLiteral("COUNTRIES::RETURN_SELECTION"), QStringLiteral("1"));
+            std::unique_ptr<TIBGridForm> list(CreateCountriesList(OwnerForm(), FDm, QStringLiteral("Избор на държава")));
+            list->ShowPick = true;
+            list->RelayoutToolbar();
+            ok = list->exec() == mrOk;
+            key = list->CurrentKey();
+            TakeGlobalValue(QStringLiteral("COUNTRIES::SELECTION"));
+            DropGlobalValues(QStringLiteral("COUNTRIES"));
+        }
+        if (!ok || !hasKey(key))
+            return;
+        if (!FLoads.IsEditing())
+            FLoads.Edit();
+        FLoads.FieldByName(c.countryField).SetValue(key.toInt());
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
+void TLoadBlock::btnCityClick(Place place)
+{
+    try {
+        if (!FLoads.Active() || FLoads.IsEmpty())
+            return;
+        CityList &c = FCityLists.at(place);
+        const QVariant country = FLoads.FieldValue(c.countryField);
+        if (!hasKey(country)) {
+            CyrMessageDlg(ChooseCountryText, mtInformation, {mbOK});
+            return;
+        }
+        QVariant key = FLoads.FieldValue(c.cityField);
+        bool ok = false;
+        if (PickCity) {
+            ok = PickCity(country, key);
+        } else {
+            PutGlobalValue(QStringLiteral("CITIES::RETURN_SELECTION"), QStringLiteral("1"));
+            PutGlobalValue(QStringLiteral("CITIES::SHOWCMD"), QStringLiteral("POS"));
+            PutGlobalValue(QStringLiteral("CITIES::KEY"), key);
+            TfrmBaseForm *owner = OwnerForm();
+            std::unique_ptr<TfrmCities> list(owner ? owner->CreateChildForm<TfrmCities>(FDm) : new TfrmCities(window(), FDm));
+            list->SetDataSet(c.list);
+            list->setWindowTitle(QStringLiteral("Картотека градове"));
+            list->BaseCaption = list->windowTitle();
+            list->SetCountry(country);
+            list->ShowPick = true;
+            list->RelayoutToolbar();
+            ok = list->exec() == mrOk;
+            key = TakeGlobalValue(QStringLiteral("CITIES::SELECTION"), EmptySelection);
+            DropGlobalValues(QStringLiteral("CITIES"));
+            list.reset();
+            if (key.typeId() == QMetaType::QString && key.toString() == EmptySelection)
+                ok = false;
+            // Cities added or changed in the list show everywhere.
+            FDm.RefreshDataSet(FDm.qCities, QStringLiteral("ID"));
+            ReopenCities(true);
+        }
+        if (!ok || !hasKey(key))
+            return;
+        if (!FLoads.IsEditing())
+            FLoads.Edit();
+        FLoads.FieldByName(c.cityField).SetValue(key.toInt());
+        for (TLookupComboBox *b : c.combos) {
+            b->SetKeyValue(key.toInt());
+            PaintUnknown(b);
+        }
+        ShowDouanes();
+    } catch (...) {
+        HandleException(std::current_exception());
     }
 }
 

@@ -9,8 +9,11 @@
 //   auto *block = new TLoadBlock(dm, qLoads, page);
 //   block->SetForeign(carrierIsForeign);   // English names and cargo kinds
 //
-// The city lists of the four countries follow the row: each is re-read when
-// the load or its country changes and is closed while the country is empty.
+// The city lists of the four countries and the customs-office lists of the
+// pick-up and drop-off countries follow the row: each is re-read when the
+// load or its country changes and is closed while the country is empty.
+// The country and city buttons open the country list and the country's city
+// list for picking; tests replace them through PickCountry and PickCity.
 
 #include "framework/data/dataset.h"
 
@@ -22,10 +25,12 @@
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QToolButton;
 class TDateEdit;
 class TFieldBinder;
 class TLookupComboBox;
 class TMasterDataDM;
+class TfrmBaseForm;
 class TfrmInsertCity;
 
 class TLoadBlock : public QWidget
@@ -57,6 +62,19 @@ public:
     // Shows the city dialog modally (null: exec); true on OK.
     std::function<bool(TfrmInsertCity *dialog)> ExecCityDialog;
 
+    // "Избор на държава" of a place: the country list in pick mode; the
+    // chosen country goes into the place (a city of another country is
+    // cleared). Nothing changes when no country is picked.
+    void btnCountryClick(Place place);
+    // "Картотека градове" of a place: the city list of the place's country
+    // in pick mode (without a country "Моля изберете държава!"); the chosen
+    // city goes into both boxes of the place.
+    void btnCityClick(Place place);
+    // Seams of the pickers (null: the country list, the city list). key: the
+    // current value on entry, the picked one on true.
+    std::function<bool(QVariant &key)> PickCountry;
+    std::function<bool(const QVariant &country, QVariant &key)> PickCity;
+
     TFieldBinder *Binder = nullptr;
     TLookupComboBox *cbLoadCountry = nullptr, *cbLoadCity = nullptr, *cbLoadPostCode = nullptr;
     TLookupComboBox *cbLoadDouaneCountry = nullptr, *cbLoadDouaneCity = nullptr;
@@ -70,9 +88,22 @@ public:
     TDateEdit *eLoadDate = nullptr, *eDeadline = nullptr;
     QComboBox *cbCargoType = nullptr;
     QPlainTextEdit *mLoadDescription = nullptr;
+    // The country and city buttons of each place (in the order of Place).
+    QToolButton *btnLoadCountry = nullptr, *btnLoadCity = nullptr;
+    QToolButton *btnUnloadCountry = nullptr, *btnUnloadCity = nullptr;
+    QToolButton *btnLoadDouaneCountry = nullptr, *btnLoadDouaneCity = nullptr;
+    QToolButton *btnUnloadDouaneCountry = nullptr, *btnUnloadDouaneCity = nullptr;
+    // The customs offices of the pick-up country (for the departure customs)
+    // and of the drop-off country (for the destination customs). Choosing
+    // one fills the customs place: country, city and address.
+    TLookupComboBox *cbLoadDouane = nullptr, *cbUnloadDouane = nullptr;
 
-    // The cities of the pick-up, drop-off and the two customs countries.
+    // The cities of the pick-up, drop-off and the two customs countries. A
+    // city stored through one of them takes its key from counter 9 and the
+    // load's country of that list.
     TDataSet qLoadCities, qUnloadCities, qLoadDouaneCities, qUnloadDouaneCities;
+    // The customs offices of the pick-up and drop-off countries.
+    TDataSet qLoadDouanes, qUnloadDouanes;
 
 signals:
     // A city was added: every city list showing its country is re-read.
@@ -87,12 +118,24 @@ private:
         QString cityField;
         QString noCountryText;
     };
+    struct DouaneList {
+        TDataSet *list;
+        QString countryField;
+        QVariant readFor;
+        TLookupComboBox *combo;
+        Place place;
+    };
     void Build();
     void PaintUnknown(TLookupComboBox *box);
+    void ShowDouanes();
+    void DouaneChosen(const DouaneList &d);
+    TfrmBaseForm *OwnerForm() const;
 
     TMasterDataDM &FDm;
     TDataSet &FLoads;
     bool FForeign = false;
     bool FInCityLeft = false;
+    bool FShowingDouanes = false;
     std::vector<CityList> FCityLists;
+    std::vector<DouaneList> FDouaneLists;
 };

@@ -148,6 +148,29 @@ void TLoadPages::BuildAnnex(int direction)
 void TLoadPages::SetupRules(int direction)
 {
     TDataSet &q = LoadsOf(direction);
+    // The names of the places over the reference lists, and the texts of
+    // "Всички Адреси" (qLoadsCalcFields).
+    struct Lookup {
+        const char *name, *key, *result;
+        TDataSet *list;
+    };
+    for (const Lookup &l : {Lookup{"LOAD_COUNTRY_D", "LOAD_COUNTRY", "NAME", &FDm.qCountries},
+                            Lookup{"UNLOAD_COUNTRY_D", "UNLOAD_COUNTRY", "NAME", &FDm.qCountries},
+                            Lookup{"LOAD_CITY_D", "LOAD_CITY", "NAME", &FDm.qCities},
+                            Lookup{"UNLOAD_CITY_D", "UNLOAD_CITY", "NAME", &FDm.qCities},
+                            Lookup{"LOAD_DOUANNE_CITY_D", "LOAD_DOUANNE_CITY", "NAME", &FDm.qCities},
+                            Lookup{"UNLOAD_DOUANNE_CITY_D", "UNLOAD_DOUANNE_CITY", "NAME", &FDm.qCities},
+                            Lookup{"LOAD_DOUANNE_COUNTRY_D", "LOAD_DOUANNE_COUNTRY", "CODE", &FDm.qCountries},
+                            Lookup{"UNLOAD_DOUANNE_COUNTRY_D", "UNLOAD_DOUANNE_COUTRY", "CODE", &FDm.qCountries}})
+        if (!q.FindField(QString::fromLatin1(l.name)))
+            q.AddLookupField(QString::fromLatin1(l.name), TFieldType::String, QString::fromLatin1(l.key), l.list,
+                             QStringLiteral("ID"), QString::fromLatin1(l.result), 60);
+    if (!q.FindField(QStringLiteral("nomer"))) {
+        q.AddCalcField(QStringLiteral("nomer"), TFieldType::Integer);
+        for (const char *f : {"LOAD_ADDRESS_INFO", "UNLOAD_ADDRESS_INFO", "LOAD_DOUANE_INFO", "UNLOAD_DOUANE_INFO"})
+            q.AddCalcField(QString::fromLatin1(f), TFieldType::String, 1000);
+    }
+    q.OnCalcFields = [this](TDataSet &ds) { qLoadsCalcFields(ds); };
     auto afterInsert = q.AfterInsert;
     q.AfterInsert = [this, direction, afterInsert](TDataSet &ds) {
         if (afterInsert)
@@ -287,23 +310,61 @@ void TLoadPages::UpdateActions()
     }
 }
 
+LoadPlaceNames TLoadPages::PlaceNames(const std::function<QVariant(const char *)> &value) const
+{
+    // The names follow the document's language; the customs countries show
+    // their codes.
+    const QString nameField = FEditor.IsForeign() ? QStringLiteral("NAME_ENG") : QStringLiteral("NAME");
+    auto text = [&value](const char *field) {
+        const QVariant v = value(field);
+        return v.isNull() ? QString() : v.toString();
+    };
+    auto nameOf = [&value](TDataSet &list, const char *keyField, const QString &field) {
+        const QVariant key = value(keyField);
+        if (!key.isValid() || key.isNull() || !list.Active())
+            return QString();
+        const QVariant v = list.Lookup(QStringLiteral("ID"), {QVariant(key.toInt())}, field);
+        return v.isNull() ? QString() : v.toString();
+    };
+    LoadPlaceNames n;
+    n.loadAddress = text("LOAD_ADDRESS");
+    n.loadCity = nameOf(FDm.qCities, "LOAD_CITY", nameField);
+    n.loadCountry = nameOf(FDm.qCountries, "LOAD_COUNTRY", nameField);
+    n.unloadAddress = text("UNLOAD_ADDRESS");
+    n.unloadCity = nameOf(FDm.qCities, "UNLOAD_CITY", nameField);
+    n.unloadCountry = nameOf(FDm.qCountries, "UNLOAD_COUNTRY", nameField);
+    n.loadDouaneAddress = text("LOAD_DOUANNE_ADDRESS");
+    n.loadDouaneCity = nameOf(FDm.qCities, "LOAD_DOUANNE_CITY", nameField);
+    n.loadDouaneCountryCode = nameOf(FDm.qCountries, "LOAD_DOUANNE_COUNTRY", QStringLiteral("CODE"));
+    n.unloadDouaneAddress = text("UNLOAD_DOUANNE_ADDRESS");
+    n.unloadDouaneCity = nameOf(FDm.qCities, "UNLOAD_DOUANNE_CITY", nameField);
+    n.unloadDouaneCountryCode = nameOf(FDm.qCountries, "UNLOAD_DOUANNE_COUTRY", QStringLiteral("CODE"));
+    return n;
+}
+
+void TLoadPages::qLoadsCalcFields(TDataSet &ds)
+{
+    const LoadPlaceNames n = PlaceNames([&ds](const char *f) { return ds.FieldValue(QString::fromLatin1(f)); });
+    // The record number of the row being calculated (a new row is the last).
+    const QVariant id = ds.FieldValue(QStringLiteral("ID"));
+    const int at = id.isNull() ? -1 : ds.FindRow(QStringLiteral("ID"), {QVariant(id.toInt())});
+    const LoadInfo info = LoadInfoTexts(at >= 0 ? at + 1 : ds.RecordCount(), n);
+    ds.FieldByName(QStringLiteral("nomer")).SetValue(info.nomer);
+    ds.FieldByName(QStringLiteral("LOAD_ADDRESS_INFO")).SetValue(info.loadAddressInfo);
+    ds.FieldByName(QStringLiteral("UNLOAD_ADDRESS_INFO")).SetValue(info.unloadAddressInfo);
+    ds.FieldByName(QStringLiteral("LOAD_DOUANE_INFO")).SetValue(info.loadDouaneInfo);
+    ds.FieldByName(QStringLiteral("UNLOAD_DOUANE_INFO")).SetValue(info.unloadDouaneInfo);
+}
+
 QStringList TLoadPages::CardTexts(int direction) const
 {
     TDataSet &q = LoadsOf(direction);
     QStringList cards;
     if (!q.Active())
         return cards;
-    const bool foreign = FEditor.IsForeign();
-    const QString nameField = foreign ? QStringLiteral("NAME_ENG") : QStringLiteral("NAME");
     auto value = [&q](int row, const char *field) { return q.ValueAt(row, q.FieldByName(QString::fromLatin1(field)).Index()); };
     auto text = [&](int row, const char *field) {
         const QVariant v = value(row, field);
-        return v.isNull() ? QString() : v.toString();
-    };
-    auto nameOf = [&](TDataSet &list, const QVariant &key, const QString &field) {
-        if (!key.isValid() || key.isNull())
-            return QString();
-        const QVariant v = list.Lookup(QStringLiteral("ID"), {QVariant(key.toInt())}, field);
         return v.isNull() ? QString() : v.toString();
     };
     auto date = [&](int row, const char *field) {
@@ -318,20 +379,8 @@ QStringList TLoadPages::CardTexts(int direction) const
         return kept.join(QStringLiteral(", "));
     };
     for (int row = 0; row < q.RecordCount(); ++row) {
-        LoadPlaceNames n;
-        n.loadAddress = text(row, "LOAD_ADDRESS");
-        n.loadCity = nameOf(FDm.qCities, value(row, "LOAD_CITY"), nameField);
-        n.loadCountry = nameOf(FDm.qCountries, value(row, "LOAD_COUNTRY"), nameField);
-        n.unloadAddress = text(row, "UNLOAD_ADDRESS");
-        n.unloadCity = nameOf(FDm.qCities, value(row, "UNLOAD_CITY"), nameField);
-        n.unloadCountry = nameOf(FDm.qCountries, value(row, "UNLOAD_COUNTRY"), nameField);
-        n.loadDouaneAddress = text(row, "LOAD_DOUANNE_ADDRESS");
-        n.loadDouaneCity = nameOf(FDm.qCities, value(row, "LOAD_DOUANNE_CITY"), nameField);
-        n.loadDouaneCountryCode = nameOf(FDm.qCountries, value(row, "LOAD_DOUANNE_COUNTRY"), QStringLiteral("CODE"));
-        n.unloadDouaneAddress = text(row, "UNLOAD_DOUANNE_ADDRESS");
-        n.unloadDouaneCity = nameOf(FDm.qCities, value(row, "UNLOAD_DOUANNE_CITY"), nameField);
-        n.unloadDouaneCountryCode = nameOf(FDm.qCountries, value(row, "UNLOAD_DOUANNE_COUTRY"), QStringLiteral("CODE"));
-        const LoadInfo info = LoadInfoTexts(row + 1, n);
+        // Read at the show, so the names follow a language changed meanwhile.
+        const LoadInfo info = LoadInfoTexts(row + 1, PlaceNames([&](const char *f) { return value(row, f); }));
         QStringList lines;
         lines << QStringLiteral("Адрес %1   %2").arg(info.nomer).arg(text(row, "DEAL_NO"));
         lines << QStringLiteral("Товарене: ") + joined({date(row, "LOAD_DATE_FROM"), text(row, "LOAD_HOUR_TEXT")}) +

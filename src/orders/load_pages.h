@@ -6,8 +6,13 @@
 // datasets run (after insert, before post, a cancel that posts). A new request gets its first
 // load as soon as it is shown; "Приложение 2" opened while empty gets one.
 
+#include "orders/load_rules.h"
+
 #include <QObject>
 #include <QStringList>
+#include <QVariant>
+
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -39,6 +44,10 @@ public:
     // Re-reads the cards of "Всички Адреси" of the annex (one per load:
     // date, places, customs, cargo, deadline); done while the tab shows.
     void RefreshCards(int direction);
+    // The calculated fields of a load: nomer (the record number) and the
+    // texts of the card (LoadInfoTexts over the names of the places in the
+    // document's language; the customs countries by code).
+    void qLoadsCalcFields(TDataSet &ds);
     // The texts of the cards of an annex, as shown.
     QStringList CardTexts(int direction) const;
 
@@ -50,6 +59,7 @@ public:
     QAction *actnNewLoadR = nullptr, *actnDelLoadR = nullptr, *actnPrevLoadR = nullptr, *actnNextLoadR = nullptr;
 
 private:
+    LoadPlaceNames PlaceNames(const std::function<QVariant(const char *)> &value) const;
     TDataSet &LoadsOf(int direction) const;
     void BuildAnnex(int direction);
     void SetupRules(int direction);

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -365,6 +366,132 @@ TEST_F(LoadPages, ForeignCarrierAddsTheTypedNameAsEnglishName)
 
 namespace {
 
+TEST_F(LoadPages, CountryAndCityPickersFillThePlace)
+{
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    TLoadBlock &b = *e.LoadPages->Annex1Block;
+    QVariant countryAnswer, cityAnswer;
+    QVariant cityAskedFor;
+    int cityPicks = 0;
+    b.PickCountry = [&](QVariant &key) {
+        if (countryAnswer.isNull())
+            return false;
+        key = countryAnswer;
+        return true;
+    };
+    b.PickCity = [&](const QVariant &country, QVariant &key) {
+        ++cityPicks;
+        cityAskedFor = country;
+        if (cityAnswer.isNull())
+            return false;
+        key = cityAnswer;
+        return true;
+    };
+    struct Case {
+        QToolButton *country, *city;
+        const char *countryField, *cityField;
+        std::vector<TLookupComboBox *> boxes;
+    };
+    for (const Case &c : {Case{b.btnLoadCountry, b.btnLoadCity, "LOAD_COUNTRY", "LOAD_CITY", {b.cbLoadCity, b.cbLoadPostCode}},
+                          Case{b.btnUnloadCountry, b.btnUnloadCity, "UNLOAD_COUNTRY", "UNLOAD_CITY",
+                               {b.cbUnloadCity, b.cbUnloadPostCode}},
+                          Case{b.btnLoadDouaneCountry, b.btnLoadDouaneCity, "LOAD_DOUANNE_COUNTRY", "LOAD_DOUANNE_CITY",
+                               {b.cbLoadDouaneCity}},
+                          Case{b.btnUnloadDouaneCountry, b.btnUnloadDouaneCity, "UNLOAD_DOUANNE_COUTRY",
+                               "UNLOAD_DOUANNE_CITY", {b.cbUnloadDouaneCity}}}) {
+        SCOPED_TRACE(c.countryField);
+        // No country yet: the city list is not offered.
+        messages.Clear();
+        cityPicks = 0;
+        cityAnswer = testsupport::sample::CityMunich;
+        c.city->click();
+        EXPECT_EQ(messages.Texts(), QStringList{"Моля изберете държава!"});
+        EXPECT_EQ(cityPicks, 0);
+        // A picker closed without a choice changes nothing.
+        countryAnswer = QVariant();
+        c.country->click();
+        EXPECT_TRUE(e.qLoads.FieldByName(c.countryField).IsNull());
+        // The chosen country, then a city of it in every box of the place.
+        countryAnswer = testsupport::sample::CountryDE;
+        c.country->click();
+        EXPECT_EQ(e.qLoads.FieldByName(c.countryField).AsInteger(), testsupport::sample::CountryDE);
+        c.city->click();
+        EXPECT_EQ(cityAskedFor.toInt(), testsupport::sample::CountryDE);
+        EXPECT_EQ(e.qLoads.FieldByName(c.cityField).AsInteger(), testsupport::sample::CityMunich);
+        for (TLookupComboBox *box : c.boxes) {
+            EXPECT_EQ(box->KeyValue().toInt(), testsupport::sample::CityMunich);
+            EXPECT_FALSE(box->styleSheet().contains("FFFFE0"));
+        }
+        // Another country picked drops the city that is not its own.
+        countryAnswer = testsupport::sample::CountryBG;
+        c.country->click();
+        EXPECT_TRUE(e.qLoads.FieldByName(c.cityField).IsNull());
+        EXPECT_TRUE(c.boxes.front()->Text().isEmpty());
+        EXPECT_EQ(messages.Texts(), QStringList{"Моля изберете държава!"});  // nothing else was said
+    }
+}
+
+TEST_F(LoadPages, CustomsOfficesFollowTheLoadsCountriesAndFillTheCustomsPlace)
+{
+    addRequest(6, 40, "");
+    dm.ExecSQL("insert into DOUANES (ID, COUNTRY_ID, CITY_ID, DOUANE_INFO) values (1, 2, 2, 'Zollamt Muenchen')");
+    dm.ExecSQL("insert into DOUANES (ID, COUNTRY_ID, CITY_ID, DOUANE_INFO) values (2, 1, 1, 'МП София')");
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO, LOAD_COUNTRY, UNLOAD_COUNTRY", ", '40-01', 2, 1");
+    addLoad(201, 6, Annex1, 2, ", DEAL_NO, LOAD_COUNTRY, UNLOAD_COUNTRY", ", '40-02', 2, 1");
+    addLoad(202, 6, Annex1, 3, ", DEAL_NO, LOAD_COUNTRY", ", '40-03', 1");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    TLoadPages &p = *e.LoadPages;
+    TLoadBlock &b = *p.Annex1Block;
+    ASSERT_TRUE(b.qLoadDouanes.Active());
+    EXPECT_EQ(b.qLoadDouanes.FieldByName("DOUANE_INFO").AsString(), "Zollamt Muenchen");
+    EXPECT_EQ(b.qUnloadDouanes.FieldByName("DOUANE_INFO").AsString(), "МП София");
+
+    // The same countries on the next load: nothing is read again.
+    int reads = 0;
+    for (TDataSet *list : {&b.qLoadCities, &b.qUnloadCities, &b.qLoadDouanes, &b.qUnloadDouanes})
+        for (auto signal : {&TDataSet::opened, &TDataSet::refreshed})
+            QObject::connect(list, signal, [&reads] { ++reads; });
+    p.actnNextLoad->trigger();
+    EXPECT_EQ(reads, 0);
+    // Another pick-up country reads its lists; no drop-off country closes them.
+    p.actnNextLoad->trigger();
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(b.qLoadDouanes.FieldByName("DOUANE_INFO").AsString(), "МП София");
+    EXPECT_FALSE(b.qUnloadDouanes.Active());
+    EXPECT_FALSE(b.qUnloadCities.Active());
+
+    // An office chosen fills the customs place of departure.
+    p.actnPrevLoadR->trigger();  // the other annex: nothing moves here
+    p.actnPrevLoad->trigger();
+    b.cbLoadDouane->SetText("Zollamt Muenchen");
+    emit b.cbLoadDouane->LineEdit()->editingFinished();
+    ASSERT_EQ(b.cbLoadDouane->KeyValue().toInt(), 1);
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_DOUANNE_COUNTRY").AsInteger(), testsupport::sample::CountryDE);
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_DOUANNE_CITY").AsInteger(), testsupport::sample::CityMunich);
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_DOUANNE_ADDRESS").AsString(), "Zollamt Muenchen");
+    EXPECT_EQ(b.cbLoadDouaneCity->Text(), "Мюнхен");
+    EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+TEST_F(LoadPages, CityStoredThroughAPlaceListTakesCounterNineAndTheLoadsCountry)
+{
+    addRequest(700, 76, "");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    TLoadBlock &b = *e.LoadPages->Annex1Block;
+    e.qLoads.FieldByName("UNLOAD_COUNTRY").SetValue(testsupport::sample::CountryDE);
+    const int next = integer("select coalesce(VAL, 1) from COUNTERS where ID = 9");
+    ASSERT_TRUE(b.qUnloadCities.Active());
+    b.qUnloadCities.Append();
+    b.qUnloadCities.FieldByName("NAME").SetValue("Аугсбург");
+    b.qUnloadCities.Post();
+    EXPECT_EQ(b.qUnloadCities.FieldByName("ID").AsInteger(), next);
+    EXPECT_EQ(integer(QStringLiteral("select COUNTRY_ID from CITIES where NAME = 'Аугсбург'")), testsupport::sample::CountryDE);
+}
+
 TEST_F(LoadPages, AllAddressesShowsOneCardPerLoad)
 {
     addRequest(6, 40, "");
@@ -381,6 +508,18 @@ TEST_F(LoadPages, AllAddressesShowsOneCardPerLoad)
     p.pcAnnex1->setCurrentWidget(p.tsAllLoads1);
     const QStringList cards = p.CardTexts(Annex1);
     ASSERT_EQ(cards.size(), 2);
+    // The load's own names and texts (lookups and qLoadsCalcFields).
+    EXPECT_EQ(e.qLoads.FieldByName("nomer").AsInteger(), 1);
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_COUNTRY_D").AsString(), "Германия");
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_CITY_D").AsString(), "Мюнхен");
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_DOUANNE_COUNTRY_D").AsString(), "DE");
+    EXPECT_EQ(e.qLoads.FieldByName("UNLOAD_DOUANNE_COUNTRY_D").AsString(), "IT");
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_ADDRESS_INFO").AsString(), "Industriestr. 1, Мюнхен, Германия");
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_DOUANE_INFO").AsString(), "Zollamt, , DE");
+    EXPECT_EQ(e.qLoads.FieldByName("UNLOAD_DOUANE_INFO").AsString(), ", , IT");
+    e.qLoads.Next();
+    EXPECT_EQ(e.qLoads.FieldByName("nomer").AsInteger(), 2);
+    EXPECT_EQ(e.qLoads.FieldByName("UNLOAD_ADDRESS_INFO").AsString(), "склад 2, София, България");
     EXPECT_EQ(cards.at(0).toStdString(), "Адрес 1   40-01\n"
                            "Товарене: 12.3.2026  Industriestr. 1, Мюнхен, Германия\n"
                            "Отправна митница: Zollamt, , DE\n"
