@@ -8,6 +8,7 @@
 #include "framework/forms/cyrmessagedlg.h"
 #include "framework/text/formats.h"
 #include "masterdata/masterdata_dm.h"
+#include "masterdata/offers_forms.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -89,12 +90,15 @@ void TLoadPages::BuildAnnex(int direction)
     auto *delLoad = action(this, QStringLiteral("Изтрий"), QStringLiteral("Изтрива текущият товар"), "actnDelLoad");
     auto *prev = action(this, QStringLiteral("Предходен"), QStringLiteral("Предходен товар"), "actnPrevLoad");
     auto *next = action(this, QStringLiteral("Следващ"), QStringLiteral("Следващ товар"), "actnNextLoad");
-    for (QAction *a : {newLoad, delLoad, prev, next})
+    auto *pickCargo = action(this, QStringLiteral("Изберете товар"),
+                             QStringLiteral("Нов товар от оферта за товар"), "actnPickCargo");
+    for (QAction *a : {newLoad, delLoad, prev, next, pickCargo})
         a->setObjectName(a->objectName() + r);
     connect(newLoad, &QAction::triggered, this, [this, direction] { Guard([=, this] { actnNewLoadExecute(direction); }); });
     connect(delLoad, &QAction::triggered, this, [this, direction] { Guard([=, this] { actnDelLoadExecute(direction); }); });
     connect(prev, &QAction::triggered, this, [this, direction] { Guard([=, this] { actnPrevLoadExecute(direction); }); });
     connect(next, &QAction::triggered, this, [this, direction] { Guard([=, this] { actnNextLoadExecute(direction); }); });
+    connect(pickCargo, &QAction::triggered, this, [this, direction] { Guard([=, this] { actnPickCargoExecute(direction); }); });
     auto *label = new QLabel(actions);
     label->setObjectName(out ? QStringLiteral("lblLoads") : QStringLiteral("lblLoadsR"));
     label->setMinimumWidth(60);
@@ -110,7 +114,11 @@ void TLoadPages::BuildAnnex(int direction)
     bar->insertWidget(at++, label);
     auto *b = new QToolButton(actions);
     b->setDefaultAction(next);
-    bar->insertWidget(at, b);
+    bar->insertWidget(at++, b);
+    auto *cargoButton = new QToolButton(actions);
+    cargoButton->setDefaultAction(pickCargo);
+    cargoButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->insertWidget(at, cargoButton);
 
     auto *tabs = new QTabWidget(loads);
     tabs->setObjectName(out ? QStringLiteral("pcAnnex1") : QStringLiteral("pcAnnex2"));
@@ -138,9 +146,11 @@ void TLoadPages::BuildAnnex(int direction)
         });
     if (out) {
         actnNewLoad = newLoad, actnDelLoad = delLoad, actnPrevLoad = prev, actnNextLoad = next;
+        actnPickCargo = pickCargo;
         lblLoads = label, pcAnnex1 = tabs, Annex1Block = block, tsAllLoads1 = all;
     } else {
         actnNewLoadR = newLoad, actnDelLoadR = delLoad, actnPrevLoadR = prev, actnNextLoadR = next;
+        actnPickCargoR = pickCargo;
         lblLoadsR = label, pcAnnex2 = tabs, Annex2Block = block, tsAllLoads2 = all;
     }
 }
@@ -237,6 +247,56 @@ void TLoadPages::actnNewLoadExecute(int direction)
     UpdateActions();
 }
 
+void TLoadPages::actnPickCargoExecute(int direction)
+{
+    TDataSet &q = LoadsOf(direction);
+    UpdateActions();
+    if (!q.Active() || FBusy || !(direction == LoadDirectionOut ? actnPickCargo : actnPickCargoR)->isEnabled())
+        return;
+    // The offers of the client of the current load's document.
+    QVariant client;
+    if (!q.IsEmpty()) {
+        const QVariant link = q.FieldValue(QStringLiteral("RFQ_ADDRESS_ID"));
+        if (!link.isNull() && link.toInt() > 0)
+            client = FDm.QueryValue(QStringLiteral("select CLIENT_ID from RFQ_CONFIRM where ID = :ID"), {},
+                                    {{QStringLiteral("ID"), link.toInt()}});
+    }
+    QVariant key = FLastCargo;
+    const bool picked = PickCargoOffer ? PickCargoOffer(client, key) : ChooseCargoOffer(&FEditor, FDm, client, key);
+    if (!picked || !key.isValid() || key.isNull())
+        return;
+    TDataSet offer;
+    offer.SetTransaction(&FDm.IBTransaction);
+    offer.SetSelectSQL(QStringLiteral("select * from CARGO where ID = :ID"));
+    offer.ParamByName(QStringLiteral("ID")).Value = key.toInt();
+    offer.Open();
+    if (offer.IsEmpty()) {
+        CyrMessageDlg(QStringLiteral("Офертата вече не съществува!"), mtError, {mbOK});
+        return;
+    }
+    FLastCargo = key;
+    if (q.State() != TDataSetState::Insert)
+        actnNewLoadExecute(direction);
+    if (q.State() != TDataSetState::Insert)
+        return;
+    struct Copy {
+        const char *to, *from;
+    };
+    for (const Copy &c : {Copy{"LOAD_COUNTRY", "LOAD_COUNTRY"}, Copy{"LOAD_CITY", "LOAD_CITY"},
+                          Copy{"LOAD_ADDRESS", "LOAD_ADDRESS"}, Copy{"UNLOAD_COUNTRY", "UNLOAD_COUNTRY"},
+                          Copy{"UNLOAD_CITY", "UNLOAD_CITY"}, Copy{"UNLOAD_ADDRESS", "UNLOAD_ADDRESS"},
+                          Copy{"LOAD_DATE_FROM", "LOADING_DATE"}, Copy{"DEADLINE", "DEADLINE"},
+                          Copy{"LOAD_DESCRIPTION", "CARGO_DESCRIPTION"}, Copy{"LOAD_GROSS_WEIGHT", "WEIGHT"},
+                          Copy{"LOAD_LENGTH", "CARGO_LENGTH"}, Copy{"LOAD_PACKAGE", "PACKAGE"},
+                          Copy{"LOAD_VOLUME", "VOLUME"}, Copy{"LOAD_DIMENSIONS", "DIMENSIONS"}}) {
+        const QVariant v = offer.FieldValue(QString::fromLatin1(c.from));
+        if (!v.isNull())
+            q.FieldByName(QString::fromLatin1(c.to)).SetValue(v);
+    }
+    (direction == LoadDirectionOut ? pcAnnex1 : pcAnnex2)->setCurrentIndex(0);
+    UpdateActions();
+}
+
 void TLoadPages::actnDelLoadExecute(int direction)
 {
     TDataSet &q = LoadsOf(direction);
@@ -296,6 +356,7 @@ void TLoadPages::UpdateActions()
         const bool hasRows = count > 0;
         const int status = hasRows ? q.FieldByName(QStringLiteral("STATUS")).AsInteger() : 0;
         (out ? actnNewLoad : actnNewLoadR)->setEnabled(active && !requestLocked);
+        (out ? actnPickCargo : actnPickCargoR)->setEnabled(active && !requestLocked);
         (out ? actnDelLoad : actnDelLoadR)->setEnabled(active && CanDeleteLoad(IsAdmin(), hasRows, status));
         (out ? actnPrevLoad : actnPrevLoadR)->setEnabled(recNo > 1);
         (out ? actnNextLoad : actnNextLoadR)->setEnabled(recNo > 0 && recNo < count);

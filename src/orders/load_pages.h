@@ -39,6 +39,15 @@ public:
     void actnDelLoadExecute(int direction);
     void actnPrevLoadExecute(int direction);
     void actnNextLoadExecute(int direction);
+    // "Изберете товар": a cargo offer (of the client of the current load's
+    // document when it has one) gives a new load its places, dates and cargo;
+    // a load just started and not stored yet is filled instead of another.
+    // Nothing changes when no offer is picked.
+    void actnPickCargoExecute(int direction);
+    // Seam of the cargo offer picker (null: the offers' own picker).
+    // clientId: the client whose offers are shown (NULL: every client);
+    // key: the offer to start on, set to the picked one.
+    std::function<bool(const QVariant &clientId, QVariant &key)> PickCargoOffer;
     // The enabling of every load action and the labels and captions.
     void UpdateActions();
     // Re-reads the cards of "Всички Адреси" of the annex (one per load:
@@ -57,6 +66,7 @@ public:
     QLabel *lblLoads = nullptr, *lblLoadsR = nullptr;
     QAction *actnNewLoad = nullptr, *actnDelLoad = nullptr, *actnPrevLoad = nullptr, *actnNextLoad = nullptr;
     QAction *actnNewLoadR = nullptr, *actnDelLoadR = nullptr, *actnPrevLoadR = nullptr, *actnNextLoadR = nullptr;
+    QAction *actnPickCargo = nullptr, *actnPickCargoR = nullptr;
 
 private:
     LoadPlaceNames PlaceNames(const std::function<QVariant(const char *)> &value) const;
@@ -68,4 +78,5 @@ private:
     TfrmEditQuery2 &FEditor;
     TMasterDataDM &FDm;
     bool FBusy = false;
+    QVariant FLastCargo;  // the cargo offer picked last
 };

@@ -492,6 +492,60 @@ TEST_F(LoadPages, CityStoredThroughAPlaceListTakesCounterNineAndTheLoadsCountry)
     EXPECT_EQ(integer(QStringLiteral("select COUNTRY_ID from CITIES where NAME = 'Аугсбург'")), testsupport::sample::CountryDE);
 }
 
+TEST_F(LoadPages, CargoOfferFillsANewLoad)
+{
+    addRequest(6, 40, "");
+    dm.ExecSQL("insert into CARGO (ID, CLIENT_ID, LOAD_COUNTRY, LOAD_CITY, LOAD_ADDRESS, UNLOAD_COUNTRY, UNLOAD_CITY, "
+               "UNLOAD_ADDRESS, LOADING_DATE, DEADLINE, CARGO_DESCRIPTION, WEIGHT, CARGO_LENGTH, PACKAGE, IS_ACTIVE) "
+               "values (90, 1, 2, 2, 'Industriestr. 1', 1, 1, 'склад 2', '2026-03-12', '2026-03-16', 'машини', "
+               "12500, 6.8, 14, 1)");
+    dm.ExecSQL("insert into RFQ_CONFIRM (ID, CLIENT_ID, RFQ_ID, IS_CONTRACT, STATUS) values (500, 1, 0, 0, 1)");
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO", ", '40-01'");
+    dm.ExecSQL("update RFQ_LOADS set RFQ_ADDRESS_ID = 500, STATUS = 1 where ID = 200");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    TLoadPages &p = *e.LoadPages;
+    QVariant askedClient, answer;
+    p.PickCargoOffer = [&](const QVariant &client, QVariant &key) {
+        askedClient = client;
+        if (answer.isNull())
+            return false;
+        key = answer;
+        return true;
+    };
+    // Closed without a choice: no new load.
+    p.actnPickCargo->trigger();
+    EXPECT_EQ(askedClient.toInt(), 1);  // the client of the linked confirmation
+    EXPECT_EQ(e.qLoads.State(), TDataSetState::Browse);
+    EXPECT_EQ(e.qLoads.RecordCount(), 1);
+
+    answer = 90;
+    p.actnPickCargo->trigger();
+    ASSERT_EQ(e.qLoads.State(), TDataSetState::Insert);
+    EXPECT_EQ(e.qLoads.RecordCount(), 2);
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_NUMBER").AsInteger(), 2);
+    EXPECT_EQ(p.Annex1Block->cbLoadCity->Text(), "Мюнхен");
+    EXPECT_EQ(p.Annex1Block->cbUnloadCountry->Text(), "България");
+    EXPECT_EQ(p.Annex1Block->eUnloadAddress->text(), "склад 2");
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_DATE_FROM").AsDate(), QDate(2026, 3, 12));
+    EXPECT_EQ(e.qLoads.FieldByName("DEADLINE").AsDate(), QDate(2026, 3, 16));
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_GROSS_WEIGHT").AsFloat(), 12500);
+    // Picked again on the load just started: the same load is filled.
+    p.actnPickCargo->trigger();
+    EXPECT_EQ(e.qLoads.RecordCount(), 2);
+    EXPECT_TRUE(askedClient.isNull());  // a new load has no document
+    e.qLoads.Post();
+    EXPECT_EQ(str("select LOAD_DESCRIPTION || '|' || LOAD_ADDRESS || '|' || cast(LOAD_PACKAGE as integer) from RFQ_LOADS "
+                  "where RFQ_ID = 6 and LOAD_NUMBER = 2"),
+              "машини|Industriestr. 1|14");
+    // An offer deleted meanwhile is said so; nothing starts.
+    dm.ExecSQL("delete from CARGO where ID = 90");
+    p.actnPickCargo->trigger();
+    EXPECT_EQ(messages.Texts(), QStringList{"Офертата вече не съществува!"});
+    EXPECT_EQ(e.qLoads.RecordCount(), 2);
+    EXPECT_EQ(e.qLoads.State(), TDataSetState::Browse);
+}
+
 TEST_F(LoadPages, AllAddressesShowsOneCardPerLoad)
 {
     addRequest(6, 40, "");
