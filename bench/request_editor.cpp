@@ -8,20 +8,31 @@
 // request (its loads, the carrier's lists, the language, the locks) and the
 // request saved (renumbering, the deadline walk, the post, the carrier's
 // expected entry and the touch of the loads): together within 0.5 s.
+//
+// With 30 000 cities over 30 countries (6 000 in Bulgaria, 4 000 in Germany)
+// and 20 customs offices in each, it then walks the "Детайли" page of a
+// request of 8 loads whose places change country from one load to the next,
+// so that every move reads again the city lists of the four places and the
+// two customs-office lists: each move within 0.1 s.
 
 #include "bench_support.h"
 #include "framework/forms/application.h"
+#include "framework/forms/baseform.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
 #include "framework/text/formats.h"
 #include "masterdata/masterdata_dm.h"
 #include "orders/edit_query_form.h"
+#include "orders/load_block.h"
+#include "orders/load_pages.h"
 #include "orders/request_dataset.h"
 #include "orders/request_list_rules.h"
 #include "support/db/test_database.h"
 
+#include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -114,6 +125,106 @@ int main(int argc, char **argv)
     report("editor opened on a request with 5 loads", open, 250);
     report("request saved (renumber, entry, touch)", save, 250);
     report("together", open + save, 500);
+
+    {
+        bench::Timer t;
+        // 30 000 cities over 30 countries (6 000 in Bulgaria, 4 000 in
+        // Germany, about 700 in each of 28 more) with 20 customs offices
+        // each; a request whose loads change the country of every place
+        // from one load to the next.
+        tdb.exec(QStringLiteral(
+            "execute block as declare i integer = 0; begin "
+            "while (i < 28) do begin "
+            "insert into COUNTRIES (ID, CODE, NAME, NAME_ENG) values (100 + :i, 'C' || :i, 'Държава ' || :i, "
+            "'Country ' || :i); i = i + 1; end "
+            "i = 1; while (i <= 30000) do begin "
+            "insert into CITIES (ID, COUNTRY_ID, NAME, NAME_ENG, POST_CODE) values (1000 + :i, "
+            "iif(:i <= 6000, 1, iif(:i <= 10000, 2, 100 + mod(:i, 28))), 'Град ' || :i, 'Town ' || :i, "
+            "lpad(mod(:i, 100000), 5, '0')); "
+            "i = i + 1; end "
+            "i = 1; while (i <= 600) do begin "
+            "insert into DOUANES (ID, COUNTRY_ID, CITY_ID, DOUANE_INFO) values (:i, "
+            "iif(mod(:i, 30) = 0, 1, iif(mod(:i, 30) = 1, 2, 100 + mod(:i, 30) - 2)), 1000 + :i, "
+            "'Митница ' || :i); i = i + 1; end end"));
+        tdb.exec(QStringLiteral("insert into RFQ (ID, RFQ_NO, RFQ_NO_D, RFQ_DATE, DOC_TYPE, STATUS, IS_DISABLED, "
+                                "KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, PRICE, WITH_VAT) values (%1, %1, '%1', "
+                                "'2026-06-15', 1, 0, 0, 7, -5, -5, 1500, 1)")
+                     .arg(target + 1));
+        for (int k = 1; k <= 8; ++k) {
+            // Pick-up and departure customs in Bulgaria and Germany by turns,
+            // drop-off and destination customs in another country each time.
+            const int from = 1 + k % 2, to = 100 + k;
+            tdb.exec(QStringLiteral("insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, DIRECTION, LOAD_NUMBER, "
+                                    "STATUS, DEAL_NO, LOAD_COUNTRY, LOAD_CITY, UNLOAD_COUNTRY, UNLOAD_CITY, "
+                                    "LOAD_DOUANNE_COUNTRY, LOAD_DOUANNE_CITY, UNLOAD_DOUANNE_COUTRY, UNLOAD_DOUANNE_CITY) "
+                                    "values (%1, %2, 0, 0, %3, 0, '%2-0%3', %4, %6, %5, %7, %4, %6, %5, %7)")
+                         .arg(rows * 2 + 20 + k)
+                         .arg(target + 1)
+                         .arg(k)
+                         .arg(from)
+                         .arg(to)
+                         .arg(from == 1 ? 1001 : 7001)
+                         .arg(10000 + 28 + (to - 100)));
+        }
+        dm.RefreshLookup(nkCountries);
+        dm.RefreshLookup(nkCities);
+        std::printf("cities and offices generated in %.0f ms\n", t.ms());
+    }
+
+    // One city list of 20 000 rows read alone, for comparison.
+    {
+        TDataSet cities;
+        cities.SetTransaction(&dm.IBTransaction);
+        cities.SetSelectSQL(QStringLiteral(
+            "select ID,COUNTRY_ID, NAME,NAME_ENG, POST_CODE from CITIES where COUNTRY_ID = :COUNTRY order by NAME"));
+        cities.ParamByName(QStringLiteral("COUNTRY")).Value = 1;
+        bench::Timer t;
+        cities.Open();
+        report("the 6 000 cities of a country read alone", t.ms(), 100);
+    }
+    // Moving between loads: every move reads six lists again.
+    {
+        qRFQ.Close();
+        qRFQ.ParamByName(QStringLiteral("ID")).Value = target + 1;
+        qRFQ.Open();
+        qRFQ.Edit();
+        TfrmEditQuery2 ed(nullptr, dm);
+        ed.SetDataSet(&qRFQ);
+        ed.FormShow();
+        ed.show();
+        ed.pcQuery->setCurrentWidget(ed.tsAnnex1);
+        app.processEvents();
+        TLoadPages &pages = *ed.LoadPages;
+        if (!pages.Annex1Block->isVisible())
+            return 3;
+        double worst = 0, total = 0;
+        int moves = 0;
+        for (int round = 0; round < 5; ++round) {
+            for (int forward = 0; forward < 2; ++forward) {
+                for (int k = 0; k < 7; ++k) {
+                    bench::Timer t;
+                    if (forward == 0)
+                        pages.actnNextLoadExecute(0);
+                    else
+                        pages.actnPrevLoadExecute(0);
+                    app.processEvents();
+                    const double ms = t.ms();
+                    worst = std::max(worst, ms);
+                    total += ms;
+                    ++moves;
+                }
+            }
+        }
+        std::printf("cities: %d; moves: %d; lists read on the last: %d, %d, %d, %d cities, %d and %d offices\n",
+                    dm.QueryInteger(QStringLiteral("select count(*) from CITIES")), moves,
+                    pages.Annex1Block->qLoadCities.RecordCount(), pages.Annex1Block->qUnloadCities.RecordCount(),
+                    pages.Annex1Block->qLoadDouaneCities.RecordCount(),
+                    pages.Annex1Block->qUnloadDouaneCities.RecordCount(), pages.Annex1Block->qLoadDouanes.RecordCount(),
+                    pages.Annex1Block->qUnloadDouanes.RecordCount());
+        report("move between loads, average (6 lists read)", total / moves, 100);
+        report("move between loads, worst", worst, 100);
+        ed.hide();
+    }
     dm.Disconnect();
     DestroyAppSettings();
     return 0;

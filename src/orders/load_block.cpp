@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -343,18 +344,42 @@ QString TLoadBlock::HourMask() const { return eLoadTimeMask->text(); }
 
 void TLoadBlock::ReopenCities(bool force)
 {
+    // A block on a page that is not shown reads its lists when it shows.
+    const QWidget *w = window();
+    if (w && w != this && w->isVisible() && !isVisible()) {
+        FStale = true;
+        FStaleForce = FStaleForce || force;
+        return;
+    }
+    ReadLists(force, true);
+}
+
+void TLoadBlock::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (FStale) {
+        FStale = false;
+        const bool force = std::exchange(FStaleForce, false);
+        try {
+            // Catching up is no change of the user's: nothing is cleared.
+            ReadLists(force, false);
+        } catch (...) {
+            HandleException(std::current_exception());
+        }
+    }
+}
+
+void TLoadBlock::ReadLists(bool force, bool followUser)
+{
     const bool hasRow = FLoads.Active() && !FLoads.IsEmpty();
     for (CityList &c : FCityLists) {
         const QVariant country = hasRow ? FLoads.FieldValue(c.countryField) : QVariant();
         const QVariant key = hasKey(country) ? QVariant(country.toInt()) : QVariant();
         if (!force && key == c.readFor && c.list->Active() == !key.isNull())
             continue;
-        const bool countryChanged = !force && FLoads.IsEditing() && key != c.readFor;
+        const bool countryChanged = followUser && !force && FLoads.IsEditing() && key != c.readFor;
         c.readFor = key;
-        if (key.isNull())
-            c.list->Close();
-        else
-            FDm.SetParamAndReopen(*c.list, QStringLiteral("COUNTRY"), key, QStringLiteral("ID"));
+        Reread(*c.list, key);
         // A country changed by the user drops a city of another country.
         if (countryChanged) {
             const QVariant city = FLoads.FieldValue(c.cityField);
@@ -374,12 +399,20 @@ void TLoadBlock::ReopenCities(bool force)
         if (!force && key == d.readFor && d.list->Active() == !key.isNull())
             continue;
         d.readFor = key;
-        if (key.isNull())
-            d.list->Close();
-        else
-            FDm.SetParamAndReopen(*d.list, QStringLiteral("COUNTRY"), key, QStringLiteral("ID"));
+        Reread(*d.list, key);
     }
     ShowDouanes();
+}
+
+void TLoadBlock::Reread(TDataSet &list, const QVariant &country)
+{
+    // A list has no current row worth keeping: read afresh, closed without
+    // a country.
+    list.Close();
+    if (country.isNull())
+        return;
+    list.ParamByName(QStringLiteral("COUNTRY")).Value = country;
+    list.Open();
 }
 
 void TLoadBlock::ShowDouanes()

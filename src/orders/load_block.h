@@ -48,7 +48,8 @@ public:
     // The hidden hour field's text ("  :  " when nothing was typed).
     QString HourMask() const;
     // Re-reads the city list of every country whose key differs from the one
-    // it was read for (all of them when force).
+    // it was read for (all of them when force). A block on a page that is not
+    // shown (while its window is) reads them when it shows.
     void ReopenCities(bool force = false);
 
     // The places of the load, as CityLeft takes them.
@@ -105,6 +106,9 @@ public:
     // The customs offices of the pick-up and drop-off countries.
     TDataSet qLoadDouanes, qUnloadDouanes;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 signals:
     // A city was added: every city list showing its country is re-read.
     void cityAdded();
@@ -126,6 +130,8 @@ private:
         Place place;
     };
     void Build();
+    void ReadLists(bool force, bool followUser);
+    static void Reread(TDataSet &list, const QVariant &country);
     void PaintUnknown(TLookupComboBox *box);
     void ShowDouanes();
     void DouaneChosen(const DouaneList &d);
@@ -136,6 +142,7 @@ private:
     bool FForeign = false;
     bool FInCityLeft = false;
     bool FShowingDouanes = false;
+    bool FStale = false, FStaleForce = false;  // hidden while the row or a country changed
     std::vector<CityList> FCityLists;
     std::vector<DouaneList> FDouaneLists;
 };

@@ -16,6 +16,7 @@
 #include "request_editor_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -474,6 +475,33 @@ TEST_F(LoadPages, CustomsOfficesFollowTheLoadsCountriesAndFillTheCustomsPlace)
     EXPECT_EQ(e.qLoads.FieldByName("LOAD_DOUANNE_ADDRESS").AsString(), "Zollamt Muenchen");
     EXPECT_EQ(b.cbLoadDouaneCity->Text(), "Мюнхен");
     EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+TEST_F(LoadPages, APageNotShownReadsItsListsWhenItShows)
+{
+    addRequest(6, 40, "");
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO, LOAD_COUNTRY, LOAD_CITY", ", '40-01', 2, 2");
+    addLoad(201, 6, Annex1, 2, ", DEAL_NO, LOAD_COUNTRY, LOAD_CITY", ", '40-02', 1, 1");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    TLoadPages &p = *e.LoadPages;
+    TLoadBlock &b = *p.Annex1Block;
+    e.show();
+    e.pcQuery->setCurrentWidget(e.tsAnnex1);
+    p.pcAnnex1->setCurrentWidget(p.tsAllLoads1);
+    QApplication::processEvents();
+    ASSERT_EQ(b.qLoadCities.FieldByName("NAME").AsString(), "Мюнхен");
+    // Moved while "Всички Адреси" shows: the detail page is not read meanwhile.
+    p.actnNextLoad->trigger();
+    EXPECT_EQ(b.qLoadCities.FieldByName("NAME").AsString(), "Мюнхен");
+    // Shown again, it reads the lists of the current load.
+    p.pcAnnex1->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_EQ(b.qLoadCities.FieldByName("NAME").AsString(), "София");
+    EXPECT_EQ(b.cbLoadCity->Text(), "София");
+    EXPECT_EQ(b.cbLoadPostCode->Text(), "1000");
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_CITY").AsInteger(), testsupport::sample::CitySofia);
+    e.hide();
 }
 
 TEST_F(LoadPages, CityStoredThroughAPlaceListTakesCounterNineAndTheLoadsCountry)
