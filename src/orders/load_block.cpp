@@ -146,6 +146,7 @@ void TLoadBlock::Build()
     eLoadInfo = edit(load.box, "eLoadInfo");
     eLoadDate = new TDateEdit(load.box);
     eLoadDate->setObjectName(QStringLiteral("eLoadDate"));
+    eLoadDate->setMinimumWidth(110);
     eLoadHour = edit(load.box, "eLoadHour");
     eLoadTimeMask = edit(load.box, "eLoadTimeMask");
     eLoadTimeMask->setInputMask(QStringLiteral("99:99"));
@@ -170,6 +171,7 @@ void TLoadBlock::Build()
     eUnloadInfo = edit(unload.box, "eUnloadInfo");
     eDeadline = new TDateEdit(unload.box);
     eDeadline->setObjectName(QStringLiteral("eDeadline"));
+    eDeadline->setMinimumWidth(110);
     eUnloadHour = edit(unload.box, "eUnloadHour");
     btnUnloadCountry = dots(unload.box, "btnUnloadCountry", QStringLiteral("Избор на държава"));
     btnUnloadCity = dots(unload.box, "btnUnloadCity", QStringLiteral("Картотека градове"));
