@@ -365,6 +365,11 @@ bool TfrmEditQuery2::Prepare()
     const QString shown = RfqNoD(field("RFQ_NO").Value(), field("RFQ_NO2").Value());
     if (field("RFQ_NO_D").AsString() != shown)
         field("RFQ_NO_D").SetValue(shown);
+    // A load still being entered is stored first: the route reads the
+    // country codes its post gives it.
+    for (TDataSet *loads : {&qLoads, &qLoadsR})
+        if (loads->Active())
+            loads->CheckBrowseMode();
     const TRequestRoute route = PrepareFromLoads(LoadPlacesOf(qLoads));
     RenumberDeals(FDm, qLoads, qLoadsR, shown);
     ApplyRoute(q, route);

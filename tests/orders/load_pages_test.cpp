@@ -504,6 +504,23 @@ TEST_F(LoadPages, APageNotShownReadsItsListsWhenItShows)
     e.hide();
 }
 
+TEST_F(LoadPages, LoadStillBeingEnteredGivesTheSavedRequestItsRoute)
+{
+    addRequest(6, 40, "");
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO, LOAD_COUNTRY, LOAD_CODE, UNLOAD_COUNTRY, UNLOAD_CODE",
+            ", '40-01', 1, 'BG', 2, 'DE'");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    e.LoadPages->actnNewLoad->trigger();
+    ASSERT_EQ(e.qLoads.State(), TDataSetState::Insert);
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryDE);
+    e.qLoads.FieldByName("UNLOAD_COUNTRY").SetValue(testsupport::sample::CountryBG);
+    ASSERT_TRUE(e.Save()) << messages.Texts().join('|').toStdString();
+    // From the first load's pick-up to the drop-off of the last, just entered.
+    EXPECT_EQ(str("select LOAD_CODE || '-' || coalesce(UNLOAD_CODE, '') from RFQ where ID = 6"), "BG-BG");
+    EXPECT_EQ(deals(6), "1:40-01:4001 2:40-02:4002");
+}
+
 TEST_F(LoadPages, CityStoredThroughAPlaceListTakesCounterNineAndTheLoadsCountry)
 {
     addRequest(700, 76, "");
