@@ -11,9 +11,11 @@
 //
 // With 30 000 cities over 30 countries (6 000 in Bulgaria, 4 000 in Germany)
 // and 20 customs offices in each, it then walks the "Детайли" page of a
-// request of 8 loads whose places change country from one load to the next,
-// so that every move reads again the city lists of the four places and the
-// two customs-office lists: each move within 0.1 s.
+// request of 8 loads whose four places lie in four countries that change
+// from one load to the next, so that every move reads again the city lists
+// of the four places and the two customs-office lists: each move within
+// 0.1 s. The processor time of a move is shown beside the time on the clock,
+// which a busy machine stretches.
 
 #include "bench_support.h"
 #include "framework/forms/application.h"
@@ -34,12 +36,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 void report(const char *what, double ms, double target)
 {
     std::printf("%-48s %10.2f ms   (target %.0f ms)\n", what, ms, target);
+}
+
+// The processor time of the whole process so far.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -151,20 +162,26 @@ int main(int argc, char **argv)
                                 "'2026-06-15', 1, 0, 0, 7, -5, -5, 1500, 1)")
                      .arg(target + 1));
         for (int k = 1; k <= 8; ++k) {
-            // Pick-up and departure customs in Bulgaria and Germany by turns,
-            // drop-off and destination customs in another country each time.
-            const int from = 1 + k % 2, to = 100 + k;
+            // Pick-up in Bulgaria and Germany by turns; drop-off and both
+            // customs places in three other countries, new on every load.
+            const int from = 1 + k % 2, to = 100 + k, out = 110 + k, in = 120 + (k % 8);
+            // The first generated city of a country above 100 (i = 10001 ...).
+            auto firstCity = [](int country) { return 10001 + ((country - 100) - 10001 % 28 + 56) % 28; };
             tdb.exec(QStringLiteral("insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, DIRECTION, LOAD_NUMBER, "
                                     "STATUS, DEAL_NO, LOAD_COUNTRY, LOAD_CITY, UNLOAD_COUNTRY, UNLOAD_CITY, "
                                     "LOAD_DOUANNE_COUNTRY, LOAD_DOUANNE_CITY, UNLOAD_DOUANNE_COUTRY, UNLOAD_DOUANNE_CITY) "
-                                    "values (%1, %2, 0, 0, %3, 0, '%2-0%3', %4, %6, %5, %7, %4, %6, %5, %7)")
+                                    "values (%1, %2, 0, 0, %3, 0, '%2-0%3', %4, %5, %6, %7, %8, %9, %10, %11)")
                          .arg(rows * 2 + 20 + k)
                          .arg(target + 1)
                          .arg(k)
                          .arg(from)
-                         .arg(to)
                          .arg(from == 1 ? 1001 : 7001)
-                         .arg(10000 + 28 + (to - 100)));
+                         .arg(to)
+                         .arg(1000 + firstCity(to))
+                         .arg(out)
+                         .arg(1000 + firstCity(out))
+                         .arg(in)
+                         .arg(1000 + firstCity(in)));
         }
         dm.RefreshLookup(nkCountries);
         dm.RefreshLookup(nkCities);
@@ -197,32 +214,36 @@ int main(int argc, char **argv)
         TLoadPages &pages = *ed.LoadPages;
         if (!pages.Annex1Block->isVisible())
             return 3;
-        double worst = 0, total = 0;
+        double worst = 0, total = 0, cpu = 0;
         int moves = 0;
         for (int round = 0; round < 5; ++round) {
             for (int forward = 0; forward < 2; ++forward) {
                 for (int k = 0; k < 7; ++k) {
                     bench::Timer t;
+                    const double cpu0 = processCpuMs();
                     if (forward == 0)
                         pages.actnNextLoadExecute(0);
                     else
                         pages.actnPrevLoadExecute(0);
                     app.processEvents();
                     const double ms = t.ms();
+                    cpu += processCpuMs() - cpu0;
                     worst = std::max(worst, ms);
                     total += ms;
                     ++moves;
                 }
             }
         }
+        TLoadBlock &b = *pages.Annex1Block;
         std::printf("cities: %d; moves: %d; lists read on the last: %d, %d, %d, %d cities, %d and %d offices\n",
-                    dm.QueryInteger(QStringLiteral("select count(*) from CITIES")), moves,
-                    pages.Annex1Block->qLoadCities.RecordCount(), pages.Annex1Block->qUnloadCities.RecordCount(),
-                    pages.Annex1Block->qLoadDouaneCities.RecordCount(),
-                    pages.Annex1Block->qUnloadDouaneCities.RecordCount(), pages.Annex1Block->qLoadDouanes.RecordCount(),
-                    pages.Annex1Block->qUnloadDouanes.RecordCount());
+                    dm.QueryInteger(QStringLiteral("select count(*) from CITIES")), moves, b.qLoadCities.RecordCount(),
+                    b.qUnloadCities.RecordCount(), b.qLoadDouaneCities.RecordCount(),
+                    b.qUnloadDouaneCities.RecordCount(), b.qLoadDouanes.RecordCount(), b.qUnloadDouanes.RecordCount());
         report("move between loads, average (6 lists read)", total / moves, 100);
         report("move between loads, worst", worst, 100);
+        // The work of the process itself (the embedded engine included),
+        // apart from waiting for a processor on a busy machine.
+        report("move between loads, processor time, average", cpu / moves, 100);
         ed.hide();
     }
     dm.Disconnect();

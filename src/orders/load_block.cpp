@@ -286,14 +286,16 @@ void TLoadBlock::Build()
 
     // In the order of Place.
     FCityLists = {{&qLoadCities, QStringLiteral("LOAD_COUNTRY"), QVariant(), {cbLoadCity, cbLoadPostCode},
-                   QStringLiteral("LOAD_CITY"), QStringLiteral("Моля изберете държава (товарен пункт)!")},
+                   QStringLiteral("LOAD_CITY"), QStringLiteral("Моля изберете държава (товарен пункт)!"), &qLoadCities},
                   {&qUnloadCities, QStringLiteral("UNLOAD_COUNTRY"), QVariant(), {cbUnloadCity, cbUnloadPostCode},
-                   QStringLiteral("UNLOAD_CITY"), QStringLiteral("Моля изберете държава (разтов. пункт)!")},
+                   QStringLiteral("UNLOAD_CITY"), QStringLiteral("Моля изберете държава (разтов. пункт)!"),
+                   &qUnloadCities},
                   {&qLoadDouaneCities, QStringLiteral("LOAD_DOUANNE_COUNTRY"), QVariant(), {cbLoadDouaneCity},
-                   QStringLiteral("LOAD_DOUANNE_CITY"), QStringLiteral("Моля изберете държава (товарна митница)!")},
+                   QStringLiteral("LOAD_DOUANNE_CITY"), QStringLiteral("Моля изберете държава (товарна митница)!"),
+                   &qLoadDouaneCities},
                   {&qUnloadDouaneCities, QStringLiteral("UNLOAD_DOUANNE_COUTRY"), QVariant(), {cbUnloadDouaneCity},
                    QStringLiteral("UNLOAD_DOUANNE_CITY"),
-                   QStringLiteral("Моля изберете държава (разтоварна митница)!")}};
+                   QStringLiteral("Моля изберете държава (разтоварна митница)!"), &qUnloadDouaneCities}};
     for (int place = 0; place < int(FCityLists.size()); ++place)
         for (TLookupComboBox *box : FCityLists[place].combos)
             connect(box, &TLookupComboBox::editingFinished, this, [this, place, box] {
@@ -374,22 +376,48 @@ void TLoadBlock::showEvent(QShowEvent *event)
 void TLoadBlock::ReadLists(bool force, bool followUser)
 {
     const bool hasRow = FLoads.Active() && !FLoads.IsEmpty();
-    for (CityList &c : FCityLists) {
+    for (size_t i = 0; i < FCityLists.size(); ++i) {
+        CityList &c = FCityLists[i];
         const QVariant country = hasRow ? FLoads.FieldValue(c.countryField) : QVariant();
         const QVariant key = hasKey(country) ? QVariant(country.toInt()) : QVariant();
-        if (!force && key == c.readFor && c.list->Active() == !key.isNull())
+        // A country an earlier place of the block already shows is not read
+        // twice: the place's boxes show that list, its own stays closed.
+        TDataSet *source = nullptr;
+        for (size_t j = 0; j < i && !key.isNull(); ++j) {
+            const CityList &other = FCityLists[j];
+            if (other.shown == other.list && other.readFor == key && other.list->Active()) {
+                source = other.list;
+                break;
+            }
+        }
+        bool read = false;
+        if (source) {
+            c.list->Close();
+            c.readFor = QVariant();
+        } else {
+            source = c.list;
+            if (force || key != c.readFor || c.list->Active() == key.isNull()) {
+                c.readFor = key;
+                Reread(*c.list, key);
+                read = true;
+            }
+        }
+        const bool moved = source != c.shown;
+        if (!force && !read && !moved && key == c.shownFor)
             continue;
-        const bool countryChanged = followUser && !force && FLoads.IsEditing() && key != c.readFor;
-        c.readFor = key;
-        Reread(*c.list, key);
+        const bool countryChanged = followUser && !force && FLoads.IsEditing() && key != c.shownFor;
+        c.shownFor = key;
+        c.shown = source;
         // A country changed by the user drops a city of another country.
         if (countryChanged) {
             const QVariant city = FLoads.FieldValue(c.cityField);
-            if (hasKey(city) && (key.isNull() || c.list->FindRow(QStringLiteral("ID"), {QVariant(city.toInt())}) < 0))
+            if (hasKey(city) && (key.isNull() || source->FindRow(QStringLiteral("ID"), {QVariant(city.toInt())}) < 0))
                 FLoads.FieldByName(c.cityField).Clear();
         }
-        // The combos show the row's key against the new list.
+        // The combos show the row's key against the list.
         for (TLookupComboBox *box : c.combos) {
+            if (box->ListSource() != source)
+                box->SetListSource(source);
             const QVariant cityKey = hasRow ? FLoads.FieldValue(Binder->FieldOf(box)) : QVariant();
             box->SetKeyValue(cityKey);
             PaintUnknown(box);
@@ -462,6 +490,8 @@ void TLoadBlock::DouaneChosen(const DouaneList &d)
     }
 }
 
+TDataSet &TLoadBlock::CitiesOf(Place place) const { return *FCityLists.at(place).shown; }
+
 TfrmBaseForm *TLoadBlock::OwnerForm() const { return qobject_cast<TfrmBaseForm *>(window()); }
 
 void TLoadBlock::btnCountryClick(Place place)
@@ -515,7 +545,7 @@ void TLoadBlock::btnCityClick(Place place)
             PutGlobalValue(QStringLiteral("CITIES::KEY"), key);
             TfrmBaseForm *owner = OwnerForm();
             std::unique_ptr<TfrmCities> list(owner ? owner->CreateChildForm<TfrmCities>(FDm) : new TfrmCities(window(), FDm));
-            list->SetDataSet(c.list);
+            list->SetDataSet(c.shown);
             list->setWindowTitle(QStringLiteral("Картотека градове"));
             list->BaseCaption = list->windowTitle();
             list->SetCountry(country);

@@ -101,8 +101,12 @@ public:
 
     // The cities of the pick-up, drop-off and the two customs countries. A
     // city stored through one of them takes its key from counter 9 and the
-    // load's country of that list.
+    // load's country of that list. A place whose country an earlier place
+    // (in this order) already shows is given that list, and its own stays
+    // closed, so no country is read twice for one load.
     TDataSet qLoadCities, qUnloadCities, qLoadDouaneCities, qUnloadDouaneCities;
+    // The list of cities the boxes of a place show.
+    TDataSet &CitiesOf(Place place) const;
     // The customs offices of the pick-up and drop-off countries.
     TDataSet qLoadDouanes, qUnloadDouanes;
 
@@ -121,6 +125,8 @@ private:
         std::vector<TLookupComboBox *> combos;
         QString cityField;
         QString noCountryText;
+        TDataSet *shown;    // the list the boxes show: list, or an earlier place's of the same country
+        QVariant shownFor;  // the country the boxes were last shown for
     };
     struct DouaneList {
         TDataSet *list;

@@ -521,6 +521,36 @@ TEST_F(LoadPages, LoadStillBeingEnteredGivesTheSavedRequestItsRoute)
     EXPECT_EQ(deals(6), "1:40-01:4001 2:40-02:4002");
 }
 
+TEST_F(LoadPages, PlacesOfOneCountryShareItsCityList)
+{
+    addRequest(6, 40, "");
+    addLoad(200, 6, Annex1, 1, ", DEAL_NO, LOAD_COUNTRY, LOAD_CITY, LOAD_DOUANNE_COUNTRY, LOAD_DOUANNE_CITY",
+            ", '40-01', 2, 2, 2, 2");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = EditorOn(6);
+    TLoadBlock &b = *e.LoadPages->Annex1Block;
+    // The departure customs lies in the pick-up country: one list serves both.
+    EXPECT_EQ(&b.CitiesOf(TLoadBlock::LoadDouanePlace), &b.qLoadCities);
+    EXPECT_FALSE(b.qLoadDouaneCities.Active());
+    EXPECT_EQ(b.cbLoadDouaneCity->Text(), "Мюнхен");
+    // The pick-up moves to Bulgaria: the customs place reads its own list
+    // and keeps its city.
+    e.qLoads.Edit();
+    e.qLoads.FieldByName("LOAD_COUNTRY").SetValue(testsupport::sample::CountryBG);
+    EXPECT_EQ(&b.CitiesOf(TLoadBlock::LoadDouanePlace), &b.qLoadDouaneCities);
+    EXPECT_EQ(b.qLoadDouaneCities.FieldByName("NAME").AsString(), "Мюнхен");
+    EXPECT_EQ(b.cbLoadDouaneCity->Text(), "Мюнхен");
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_DOUANNE_CITY").AsInteger(), testsupport::sample::CityMunich);
+    EXPECT_EQ(b.qLoadCities.FieldByName("NAME").AsString(), "София");
+    EXPECT_TRUE(e.qLoads.FieldByName("LOAD_CITY").IsNull());  // Munich is no city of Bulgaria
+    // The customs moves to Bulgaria as well: shared again, its city dropped.
+    e.qLoads.FieldByName("LOAD_DOUANNE_COUNTRY").SetValue(testsupport::sample::CountryBG);
+    EXPECT_EQ(&b.CitiesOf(TLoadBlock::LoadDouanePlace), &b.qLoadCities);
+    EXPECT_TRUE(e.qLoads.FieldByName("LOAD_DOUANNE_CITY").IsNull());
+    EXPECT_TRUE(b.cbLoadDouaneCity->Text().isEmpty());
+    EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
 TEST_F(LoadPages, CityStoredThroughAPlaceListTakesCounterNineAndTheLoadsCountry)
 {
     addRequest(700, 76, "");
