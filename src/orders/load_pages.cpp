@@ -51,6 +51,18 @@ TLoadPages::TLoadPages(TfrmEditQuery2 &editor, TMasterDataDM &dm) : QObject(&edi
     // "Документ": the current load of annex 1.
     DocumentBlock = new TLoadBlock(dm, editor.qLoads, editor.pnlDocumentLoads);
     DocumentBlock->setObjectName(QStringLiteral("DocumentLoadBlock"));
+    // "Изберете товар" of the one load of a one-way document: only while
+    // that load is being entered, so a stored load is never overwritten.
+    actnPickCargoDocument = action(this, QStringLiteral("Изберете товар"),
+                                   QStringLiteral("Товарът от оферта за товар"), "actnPickCargoDocument");
+    connect(actnPickCargoDocument, &QAction::triggered, this,
+            [this] { Guard([this] { actnPickCargoExecute(LoadDirectionOut); }); });
+    btnPickCargoDocument = new QToolButton(editor.pnlDocumentLoads);
+    btnPickCargoDocument->setObjectName(QStringLiteral("btnPickCargoDocument"));
+    btnPickCargoDocument->setDefaultAction(actnPickCargoDocument);
+    btnPickCargoDocument->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    editor.pnlDocumentLoads->layout()->addWidget(btnPickCargoDocument);
+    editor.pnlDocumentLoads->layout()->setAlignment(btnPickCargoDocument, Qt::AlignLeft);
     editor.pnlDocumentLoads->layout()->addWidget(DocumentBlock);
     BuildAnnex(LoadDirectionOut);
     BuildAnnex(LoadDirectionReturn);
@@ -364,10 +376,14 @@ void TLoadPages::UpdateActions()
         QTabWidget *tabs = out ? pcAnnex1 : pcAnnex2;
         tabs->setTabText(0, QStringLiteral("Адрес %1").arg(recNo));
     }
+    TDataSet &loads = FEditor.qLoads;
+    actnPickCargoDocument->setEnabled(loads.Active() && !requestLocked &&
+                                      (loads.IsEmpty() || loads.State() == TDataSetState::Insert));
     // The one-way types show the current load on "Документ".
     if (rfq && rfq->Active()) {
         const int type = rfq->FieldByName(QStringLiteral("DOC_TYPE")).AsInteger();
         DocumentBlock->setVisible(type != 1 && type != 2);
+        btnPickCargoDocument->setVisible(type != 1 && type != 2);
     }
 }
 

@@ -17,6 +17,7 @@
 class QAction;
 class QLabel;
 class QTabWidget;
+class QToolButton;
 class QWidget;
 class TDataSet;
 class TLoadBlock;
@@ -67,6 +68,9 @@ public:
     QAction *actnNewLoad = nullptr, *actnDelLoad = nullptr, *actnPrevLoad = nullptr, *actnNextLoad = nullptr;
     QAction *actnNewLoadR = nullptr, *actnDelLoadR = nullptr, *actnPrevLoadR = nullptr, *actnNextLoadR = nullptr;
     QAction *actnPickCargo = nullptr, *actnPickCargoR = nullptr;
+    // The same on "Документ", for the load being entered (or the first).
+    QAction *actnPickCargoDocument = nullptr;
+    QToolButton *btnPickCargoDocument = nullptr;
 
 private:
     LoadPlaceNames PlaceNames(const std::function<QVariant(const char *)> &value) const;

@@ -12,6 +12,7 @@
 #include "orders/request_dataset.h"
 #include "support/db/test_database.h"
 
+#include <QToolButton>
 #include <QDir>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -95,6 +96,7 @@ int main(int argc, char **argv)
                     app.processEvents();
                     form.grab().save(QStringLiteral("%1/editor_%2_page0_freight.png").arg(out, name));
                     form.sbDocument->ensureWidgetVisible(form.LoadPages->DocumentBlock);
+                    form.sbDocument->ensureWidgetVisible(form.LoadPages->btnPickCargoDocument);
                     app.processEvents();
                     form.grab().save(QStringLiteral("%1/editor_%2_page0_loads.png").arg(out, name));
                 }

@@ -621,6 +621,35 @@ TEST_F(LoadPages, CargoOfferFillsANewLoad)
     EXPECT_EQ(e.qLoads.State(), TDataSetState::Browse);
 }
 
+TEST_F(LoadPages, CargoOfferOnTheDocumentFillsOnlyTheLoadBeingEntered)
+{
+    addRequest(700, 76, "");
+    dm.ExecSQL("insert into CARGO (ID, CLIENT_ID, LOAD_COUNTRY, UNLOAD_COUNTRY, CARGO_DESCRIPTION, IS_ACTIVE) "
+               "values (90, 1, 2, 1, 'машини', 1)");
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    TLoadPages &p = *e.LoadPages;
+    int picks = 0;
+    p.PickCargoOffer = [&](const QVariant &, QVariant &key) {
+        ++picks;
+        key = 90;
+        return true;
+    };
+    // The automatic first load is filled; no second one starts.
+    ASSERT_EQ(e.qLoads.State(), TDataSetState::Insert);
+    ASSERT_TRUE(p.actnPickCargoDocument->isEnabled());
+    p.actnPickCargoDocument->trigger();
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(e.qLoads.RecordCount(), 1);
+    EXPECT_EQ(e.qLoads.FieldByName("LOAD_DESCRIPTION").AsString(), "машини");
+    EXPECT_EQ(p.DocumentBlock->cbLoadCountry->Text(), "Германия");
+    // A stored load is not overwritten from the document.
+    e.qLoads.Post();
+    EXPECT_FALSE(p.actnPickCargoDocument->isEnabled());
+    p.actnPickCargoDocument->trigger();
+    EXPECT_EQ(picks, 1);
+}
+
 TEST_F(LoadPages, AllAddressesShowsOneCardPerLoad)
 {
     addRequest(6, 40, "");
