@@ -410,7 +410,7 @@ void TfrmClientDocList::actnInsertExecute()
 {
     if (!EditorFactory || !qDocs.Active())
         return;
-    qDocs.Append();
+    TfrmDocListBase::actnInsertExecute();   // a picker learns of the post
     OpenEditor(true, (IsContract ? QStringLiteral("Договор") : QStringLiteral("Потвърждениe")) +
                          QStringLiteral(" [добавяне]"));
 }
@@ -425,7 +425,7 @@ void TfrmClientDocList::actnEditExecute()
         CyrMessageDlg(NoAccessToDealText, mtWarning, {mbOK});
         return;
     }
-    qDocs.Edit();
+    TfrmDocListBase::actnEditExecute();
     OpenEditor(false, (IsContract ? QStringLiteral("Договор") : QStringLiteral("Потвърждениe")) +
                           QStringLiteral(" [редакция]"));
 }
