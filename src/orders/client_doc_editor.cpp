@@ -177,7 +177,7 @@ void TfrmEditClientDoc::BuildControls()
     chkSent = new QCheckBox(QStringLiteral("Изпратено на клиента"), pnlTop);
     chkSent->setObjectName(QStringLiteral("chkSent"));
     chkSent->setEnabled(false);
-    top->addWidget(new QLabel(IsContract ? QStringLiteral("Договор №  Д-") : QStringLiteral("Потвърждение №  П-"), pnlTop));
+    top->addWidget(new QLabel(IsContract ? QStringLiteral("Договор №") : QStringLiteral("Потвърждение №"), pnlTop));
     top->addWidget(eConfNo);
     top->addWidget(new QLabel(QStringLiteral("Дата"), pnlTop));
     top->addWidget(eConfDate);
@@ -748,8 +748,10 @@ void TfrmEditClientDoc::ApplyLocks()
         return;
     const bool locked = IsLocked(Doc().FieldValue(QStringLiteral("STATUS")), FIsAdmin);
     SetControlsEnabled(pnlTop, !locked);
+    // The deals under a contract stay browsable.
     for (QWidget *w : pnlDocument->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
-        SetControlsEnabled(w, !locked);
+        if (w->objectName() != QStringLiteral("gbDeals"))
+            SetControlsEnabled(w, !locked);
     btnOk->setEnabled(!locked);
     if (qLoads.Active() && !qLoads.IsEmpty()) {
         const bool cargoLocked = IsLocked(qLoads.FieldValue(QStringLiteral("STATUS")), FIsAdmin);
