@@ -91,6 +91,8 @@ constexpr int ClientContactorCounter = 44;
 TfrmEditClientDoc::TfrmEditClientDoc(QWidget *owner, TMasterDataDM &dm, bool isContract)
     : TfrmBaseDBEditForm(owner), IsContract(isContract), FDm(dm)
 {
+    // A document page scrolls: the window is sized by the user, not by it.
+    SetBorderStyle(TBorderStyle::Sizeable);
     resize(980, 760);
     FVocabulary = RequestVocabulary(false);
     SetupDataSets();
@@ -101,6 +103,14 @@ TfrmEditClientDoc::~TfrmEditClientDoc()
 {
     disconnect(FChangeConnection);
     disconnect(FRowConnection);
+    GiveBackNumberText();
+}
+
+void TfrmEditClientDoc::GiveBackNumberText()
+{
+    if (FNumberTextTaken && DataSet())
+        DataSet()->FieldByName(QStringLiteral("CONF_NO")).OnGetText = FListNumberText;
+    FNumberTextTaken = false;
 }
 
 void TfrmEditClientDoc::SetupDataSets()
@@ -336,6 +346,11 @@ void TfrmEditClientDoc::FormShow()
     for (auto [name, label] : {std::pair{"CONF_NO", "№"}, std::pair{"CONF_DATE", "Дата"},
                                std::pair{"CLIENT_ID", "Клиент"}})
         q.FieldByName(QString::fromLatin1(name)).DisplayLabel = QString::fromUtf8(label);
+    // The number box shows the bare number (the list shows it with "П-" / "Д-").
+    TField &number = q.FieldByName(QStringLiteral("CONF_NO"));
+    FListNumberText = number.OnGetText;
+    number.OnGetText = nullptr;
+    FNumberTextTaken = true;
 
     if (!q.IsEditing())
         q.Edit();
@@ -723,6 +738,7 @@ bool TfrmEditClientDoc::CloseQuery(int Result)
         return false;
     disconnect(FChangeConnection);
     disconnect(FRowConnection);
+    GiveBackNumberText();
     return true;
 }
 
@@ -737,6 +753,8 @@ void TfrmEditClientDoc::ReReadDocument()
     RefreshStatus();
     UpdateOwnActions();
     ApplyLocks();
+    // The deal and its request changed with the document.
+    NotifyForms(naPosted, nkDocuments);
 }
 
 // ---------------------------------------------------------------------------

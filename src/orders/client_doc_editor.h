@@ -151,9 +151,12 @@ private:
     bool DocumentStored() const;
     void CargoAfterInsert(TDataSet &ds);
     void CargoBeforePost(TDataSet &ds);
+    void GiveBackNumberText();
 
     requests::TRequestVocabulary FVocabulary;
     QVariant FLastClient;
+    std::function<QString(TField &, bool)> FListNumberText;
+    bool FNumberTextTaken = false;
     QMetaObject::Connection FChangeConnection, FRowConnection;
 };
 
