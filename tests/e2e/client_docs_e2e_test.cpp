@@ -216,4 +216,85 @@ TEST(ClientDocsE2E, UserEntersLinksPrintsAndCancelsAConfirmation)
               "4/4");
 }
 
+TEST(ClientDocsE2E, UserLinksADealToAContractAndClosesIt)
+{
+    XServer x;
+    ASSERT_TRUE(x.isRunning()) << x.startError().toStdString();
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid()) << folder.error().toStdString();
+    Seed(folder);
+    const QString db = folder.database();
+
+    Program p(folder, x);
+    ASSERT_TRUE(p.start());
+    const unsigned long w = LogIn(x, QStringLiteral("euser"), QStringLiteral("epass"));
+    ASSERT_NE(w, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    // "Договори за транспорт" from the menu of the "Потвърждения" button.
+    ASSERT_TRUE(x.clickAt(240, 26));
+    QThread::msleep(700);
+    RunTool(QStringLiteral("xdotool"),
+            {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Down"),
+             QStringLiteral("Down"), QStringLiteral("Return")},
+            x.clientEnvironment());
+    const unsigned long list = x.waitForWindow(QStringLiteral("Договори [Всички]"));
+    if (!list)
+        Shot(x, "no_contracts");
+    ASSERT_NE(list, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(x.sendKeys(list, {QStringLiteral("ctrl+Home"), QStringLiteral("ctrl+Return")}));
+    const unsigned long ed = x.waitForWindow(QStringLiteral("Договор [редакция]"));
+    ASSERT_NE(ed, 0u) << p.standardError().toStdString();
+    QThread::msleep(800);
+    Shot(x, "contract");
+
+    // "Вържи сделка" with the free deal 700-01.
+    ClickIn(x, ed, 267, 57);
+    const unsigned long pick = x.waitForWindow(QStringLiteral("Избор на Сделка"));
+    if (!pick)
+        Shot(x, "no_contract_deal_dialog");
+    ASSERT_NE(pick, 0u) << p.standardError().toStdString();
+    QThread::msleep(400);
+    ClickIn(x, pick, 160, 30);  // "Сделка №"
+    ASSERT_TRUE(x.sendKeys(pick, Typed(QStringLiteral("700-01"))));
+    ClickIn(x, pick, 203, 67);  // "OK"
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Избор на Сделка")));
+    QThread::msleep(700);
+    Shot(x, "contract_linked");
+
+    // "Приключване", answered Yes.
+    ClickIn(x, ed, 380, 57);
+    const unsigned long ask = x.waitForWindow(QStringLiteral("Внимание"));
+    if (!ask)
+        Shot(x, "no_close_question");
+    ASSERT_NE(ask, 0u) << p.standardError().toStdString();
+    ASSERT_TRUE(x.sendKeys(ask, {QStringLiteral("Return")}));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Внимание")));
+    QThread::msleep(500);
+    Shot(x, "contract_closed");
+    ASSERT_TRUE(x.sendKeys(ed, {QStringLiteral("Escape")}));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Договор [редакция]"))) << p.standardError().toStdString();
+    QThread::msleep(500);
+    Shot(x, "contracts_after");
+    ASSERT_TRUE(x.closeWindow(list));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Договори [Всички]")));
+
+    ASSERT_TRUE(x.closeWindow(w));
+    const unsigned long q = x.waitForWindow(QStringLiteral("Потвърждение"));
+    ASSERT_NE(q, 0u);
+    ASSERT_TRUE(x.sendKeys(q, {QStringLiteral("Return")}));
+    EXPECT_EQ(p.waitForExit(), std::optional<int>(0)) << p.standardError().toStdString();
+
+    EXPECT_EQ(Value(db, QStringLiteral("select STATUS || '/' || COUNT_DEALS || '/' || cast(COUNT_WEIGHT as integer) "
+                                       "from RFQ_CONFIRM where ID = 903"))
+                  .value_or(QStringLiteral("<none>"))
+                  .toStdString(),
+              "2/3/72");
+    EXPECT_EQ(Value(db, QStringLiteral("select STATUS || '/' || RFQ_ADDRESS_ID from RFQ_LOADS where ID = 7001"))
+                  .value_or(QStringLiteral("<none>"))
+                  .toStdString(),
+              "1/903");
+}
+
 }  // namespace
+
