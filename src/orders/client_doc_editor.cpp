@@ -406,7 +406,9 @@ void TfrmEditClientDoc::DataSourceDataChange(TField *field)
         RefreshStatus();
     actnImportContactInfo->setEnabled(!isNull(Doc().FieldValue(QStringLiteral("CLIENT_ID"))));
     actnSaveClient->setEnabled(actnImportContactInfo->isEnabled());
-    UpdateOwnActions();
+    if (!field || name == QStringLiteral("STATUS") || name == QStringLiteral("DEAL_NO") ||
+        name == QStringLiteral("IS_DISABLED"))
+        UpdateOwnActions();
 }
 
 void TfrmEditClientDoc::ReopenClientLists()

@@ -341,6 +341,9 @@ TEST_F(ClientDocEditor, CopyIsANewPendingConfirmationShownInTheEditor)
 TEST_F(ClientDocEditor, NewConfirmationFromARequestLoadThroughTheNamedValues)
 {
     // As the request editor asks for it: the load 125A-01 of request 125.
+    addConfirmation(40, 7);  // linked: a picker does not offer it
+    dm.ExecSQL("update RFQ_CONFIRM set STATUS = 1, DEAL_NO = '9-01' where ID = 40");
+    dm.IBTransaction.CommitRetaining();
     auto &l = Open(conf);
     auto put = [] {
         PutGlobalValue("RFQ_CONF::SHOWCMD", "NEW");
@@ -364,7 +367,7 @@ TEST_F(ClientDocEditor, NewConfirmationFromARequestLoadThroughTheNamedValues)
     l.ReadPickerRequest();
     EXPECT_FALSE(l.Picked);
     EXPECT_EQ(integer("select PRIME from RFQ_LOADS where ID = 301"), 0);
-    EXPECT_EQ(integer("select count(*) from RFQ_LOADS"), 3);
+    EXPECT_EQ(integer("select count(*) from RFQ_LOADS"), 4);
 
     // Then saved: number from the deal, the request's vehicle, the load as cargo.
     conf.reset();
@@ -387,10 +390,11 @@ TEST_F(ClientDocEditor, NewConfirmationFromARequestLoadThroughTheNamedValues)
     EXPECT_TRUE(picker.Picked);
     EXPECT_EQ(picker.CurrentKey().toInt(), id);
     EXPECT_EQ(picker.OnlyUnlinked, "125A-01");
+    EXPECT_EQ(picker.qRFQConf.RecordCount(), 1);  // the new one, not the linked one
     EXPECT_EQ(picker.PrimeCargo, 0);  // handed to the first editor only
     EXPECT_EQ(str("select PRIME || '/' || RFQ_ID || '/' || RFQ_ADDRESS_ID from RFQ_LOADS where ID = 301"), "1/125/0");
     EXPECT_EQ(integer(QStringLiteral("select LOAD_WEIGHT from RFQ_CONFIRM where ID = %1").arg(id)), 24);
-    EXPECT_EQ(integer("select count(*) from RFQ_LOADS"), 3);  // no cargo row of its own
+    EXPECT_EQ(integer("select count(*) from RFQ_LOADS"), 4);  // no cargo row of its own
     EXPECT_FALSE(GlobalValues().Contains("RFQ_CONF::PRIME_CARGO"));
 }
 
