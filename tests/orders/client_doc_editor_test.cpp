@@ -160,6 +160,12 @@ TEST_F(ClientDocEditor, ConfirmationIsEnteredThroughItsListAndSaved)
         e.qLoads.FieldByName("DEADLINE").SetValue(QDate(2026, 3, 20));
         e.qLoads.FieldByName("LOAD_DESCRIPTION").SetValue("Машини");
         q.FieldByName("PRICE").SetValue(1234.5);
+        // The typed phone goes back to the client's file.
+        q.FieldByName("CLIENT_PHONE").SetValue("02 111");
+        messages.Answer(mrYes);
+        e.actnSaveClient->trigger();
+        EXPECT_EQ(str("select TEXT from CONTACTINFO where CONTACT_ID = 1 and CONTACTINFO_TYPE_ID = 1"), "02 111");
+        EXPECT_EQ(str("select IDENT_NUM_LAW from CLIENTS where ID = 1"), "BG222");
         EXPECT_TRUE(e.Save());
         return int(mrOk);
     };
@@ -200,6 +206,13 @@ TEST_F(ClientDocEditor, RefusalsSaveNothingAndKeepWhatWasTyped)
              q.FieldByName("CONF_NO").SetValue(7);
          },
          "Повтарящ се номер на Потвърждение!"},
+        // Text the database's code page cannot hold: refused by the database, shown, nothing stored.
+        {"text outside Windows-1251",
+         [](TDataSet &q) {
+             q.FieldByName("CLIENT_ID").SetValue(1);
+             q.FieldByName("ARRANGEMENTS").SetValue(QStringLiteral("Плащане 日本"));
+         },
+         QString()},
     };
     for (const Case &c : cases) {
         TMessageRecorder messages;
@@ -208,7 +221,10 @@ TEST_F(ClientDocEditor, RefusalsSaveNothingAndKeepWhatWasTyped)
             c.set(*e.DataSet());
             EXPECT_FALSE(e.SaveFirst()) << c.name;
             const QString shown = e.Balloon() ? e.Balloon()->Text() : messages.Count() ? messages.Last().Text : QString();
-            EXPECT_EQ(shown, c.expected) << c.name;
+            if (c.expected.isEmpty())
+                EXPECT_FALSE(shown.isEmpty()) << c.name;
+            else
+                EXPECT_EQ(shown, c.expected) << c.name;
             EXPECT_EQ(e.DataSet()->State(), TDataSetState::Insert) << c.name;
             messages.Answer(mrYes);  // give up the changes
             e.reject();
