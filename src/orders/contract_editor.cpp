@@ -29,7 +29,8 @@ namespace {
 bool isNull(const QVariant &v) { return db::isNull(v); }
 
 const QString ContractDealsSQL = QStringLiteral(
-    "select l.*,r.KARVONEL_ID, sp.NAME KARVONEL_D, r.TRUCK_REGISTRATION,r.TRAILER_REGISTRATION,r.PRICE from "
+    "select l.*,r.KARVONEL_ID, sp.NAME KARVONEL_D, r.TRUCK_REGISTRATION,r.TRAILER_REGISTRATION,r.PRICE, "
+    "row_number() over (order by l.deal_no) ROW_NO from "
     "RFQ_LOADS l left outer join RFQ r on(l.RFQ_ID=R.ID) left outer join KARVONELS sp on(r.KARVONEL_ID=sp.ID) "
     "where (1=1) and l.PRIME=0 and l.RFQ_ID<>0 and RFQ_ADDRESS_ID=:CONTRACT_ID order by l.deal_no");
 
@@ -142,6 +143,7 @@ TfrmEditRFQContract::TfrmEditRFQContract(QWidget *owner, TMasterDataDM &dm, bool
     gridList->SetRowSelect(true);
     gridList->setMinimumHeight(150);
     gridList->SetDataSet(&qList);
+    gridList->AddColumn(QStringLiteral("ROW_NO"), QStringLiteral("#"), 30);
     gridList->AddColumn(QStringLiteral("DEAL_NO"), QStringLiteral("Сделка №"), 90);
     gridList->AddColumn(QStringLiteral("DEAL_DATE"), QStringLiteral("Дата"), 80);
     gridList->AddColumn(QStringLiteral("KARVONEL_D"), QStringLiteral("Превозвач"), 160);

@@ -476,7 +476,9 @@ TEST_F(ClientDocEditor, ContractCountsItsLinkedDealsAndIsClosed)
         }
         EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
         EXPECT_EQ(ed.qList.RecordCount(), 3);
-        EXPECT_EQ(ed.gridList->Model()->CellText(0, 0), "125A-01");
+        EXPECT_EQ(ed.gridList->Model()->CellText(0, 1), "125A-01");
+        EXPECT_EQ(ed.gridList->Model()->CellText(2, 0), "3");
+        EXPECT_EQ(ed.gridList->Model()->CellText(2, 4), "Недок.");
         const QStringList shown = {ed.lblRunsAgreed->text(),    ed.lblRunsUsed->text(),    ed.lblRunsLeft->text(),
                                    ed.lblTonnesAgreed->text(),  ed.lblTonnesUsed->text(),  ed.lblTonnesLeft->text(),
                                    ed.lblFreightAgreed->text(), ed.lblFreightUsed->text(), ed.lblFreightLeft->text()};
