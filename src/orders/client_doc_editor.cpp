@@ -351,6 +351,7 @@ void TfrmEditClientDoc::FormShow()
     FListNumberText = number.OnGetText;
     number.OnGetText = nullptr;
     FNumberTextTaken = true;
+    Binder->LoadControls();
 
     if (!q.IsEditing())
         q.Edit();
