@@ -202,10 +202,21 @@ QString TfrmDealReportBase::DefaultTitle(const QString &Field)
 void TfrmDealReportBase::ShowColumns(const QStringList &Fields)
 {
     Grid->Model()->ClearColumns();
+    // Widths of the text columns; the numbers take their own.
+    static const QHash<QString, int> widths = {
+        {QStringLiteral("DEAL_NO"), 90},        {QStringLiteral("RFQ_DATE"), 80},
+        {QStringLiteral("DESTINATION"), 60},    {QStringLiteral("C_NAME"), 160},
+        {QStringLiteral("S_NAME"), 160},        {QStringLiteral("CLIENT_INVOICE"), 130},
+        {QStringLiteral("KARV_INVOICE"), 130},  {QStringLiteral("CLIENT_SEND_DATE"), 80},
+        {QStringLiteral("KARV_SEND_DATE"), 80}, {QStringLiteral("CONF_DEADLINE"), 80},
+        {QStringLiteral("S_DEADLINE"), 80},     {QStringLiteral("C_TERM_DAYS"), 85},
+        {QStringLiteral("S_TERM_DAYS"), 75},
+    };
     for (const QString &f : Fields) {
         TGridColumn c;
         c.FieldName = f;
         c.Title = DefaultTitle(f);
+        c.Width = widths.value(f, 0);
         Grid->AddColumn(c);
     }
     Grid->ColumnsChanged();

@@ -38,24 +38,26 @@ TfrmPaymentsRegisterReport::TfrmPaymentsRegisterReport(QWidget *owner, TMasterDa
         const char *field;
         const char *title;
         bool money;
+        int width;
     };
     const Col columns[] = {
-        {"DEAL_NO", "Сделка|№", false},
-        {"DEAL_DATE", "Сделка|Дата", false},
-        {"PAY_DATE", "Дата на плащане", false},
-        {"PAYMENT_TYPE", "Начин на плащане", false},
-        {client ? "C_NAME" : "S_NAME", client ? "Клиент" : "Превозвач", false},
-        {"INVOICE_NO", "По фактура|№", false},
-        {"INVOICE_DATE", "По фактура|Дата", false},
-        {"AMT", "Сума", true},
-        {"CURRENCY_D", "Валута", false},
-        {"AMT_BG", "Сума (лв)", true},
-        {"NOTES", "Бележки", false},
+        {"DEAL_NO", "Сделка|№", false, 90},
+        {"DEAL_DATE", "Сделка|Дата", false, 80},
+        {"PAY_DATE", "Дата на плащане", false, 100},
+        {"PAYMENT_TYPE", "Начин на плащане", false, 120},
+        {client ? "C_NAME" : "S_NAME", client ? "Клиент" : "Превозвач", false, 200},
+        {"INVOICE_NO", "По фактура|№", false, 100},
+        {"INVOICE_DATE", "По фактура|Дата", false, 80},
+        {"AMT", "Сума", true, 90},
+        {"CURRENCY_D", "Валута", false, 60},
+        {"AMT_BG", "Сума (лв)", true, 90},
+        {"NOTES", "Бележки", false, 200},
     };
     for (const Col &c : columns) {
         TGridColumn g;
         g.FieldName = QLatin1String(c.field);
         g.Title = QString::fromUtf8(c.title);
+        g.Width = c.width;
         if (c.money)
             g.DisplayFormat = QStringLiteral("0,.00");
         Grid->AddColumn(g);
