@@ -1,6 +1,7 @@
 // The reports in the real program, end to end: from the "Справки" menu the
 // balance of the current month with its summary, then the unpaid clients'
-// report over the whole period. Screenshots are kept under the build folder.
+// report over the whole period, whose paid column opens the deal's closure.
+// Screenshots are kept under the build folder.
 
 #include "e2e/harness.h"
 
@@ -102,6 +103,21 @@ TEST(ReportsE2E, BalanceAndUnpaidClientsOpenFromTheReportsMenu)
     ASSERT_NE(unpaid, 0u) << p.standardError().toStdString();
     QThread::msleep(800);
     Shot(x, "unpaid");
+    // The last columns in view: the paid one carries the closure button.
+    ASSERT_TRUE(x.clickAt(520, 114));
+    Keys(x, {QStringLiteral("End")});
+    Shot(x, "unpaid_end");
+    ASSERT_TRUE(x.clickAt(1023, 115));
+    const QString closureTitle = QStringLiteral("Приключване на сделка  № 125-01");
+    const unsigned long closure = x.waitForWindow(closureTitle);
+    ASSERT_NE(closure, 0u) << p.standardError().toStdString();
+    QThread::msleep(600);
+    Shot(x, "closure");
+    ASSERT_TRUE(x.closeWindow(closure));
+    ASSERT_TRUE(x.waitForWindowGone(closureTitle)) << p.standardError().toStdString();
+    // Back in the refreshed report.
+    EXPECT_TRUE(x.hasWindow(unpaidTitle));
+    Shot(x, "unpaid_after_closure");
 }
 
 }  // namespace
