@@ -25,6 +25,8 @@
 #include "orders/request_list.h"
 #include "orders/deals_form.h"
 #include "reports/closure_form.h"
+#include "reports/deal_reports.h"
+#include "reports/payment_registers.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/settings/settings.h"
 
@@ -271,6 +273,26 @@ void TfrmMain::BuildCommands()
         Command(QStringLiteral("actnPaymentsReportClients"), QStringLiteral("Плащания от клиенти"), 0, true);
     actnPaymentsReportKarvonels =
         Command(QStringLiteral("actnPaymentsReportKarvonels"), QStringLiteral("Плащания към превозвачи"), 0, true);
+    // The balance, unpaid and payment reports, one of each.
+    auto report = [this](QAction *action, const QString &name, auto create) {
+        connect(action, &QAction::triggered, this,
+                [this, action, name, create] { RunCommand([&] { OpenSingle(RightItem(action), name, create); }); });
+        action->setProperty(AvailableProperty, true);
+    };
+    report(actnPaymentsReport, QStringLiteral("frmPaymentsReport"),
+           [this]() -> QWidget * { return CreateChildForm<TfrmPaymentsReport>(*FDm); });
+    report(actnDueBGClients, QStringLiteral("frmClientPaymentsReportBGN"),
+           [this]() -> QWidget * { return CreateChildForm<TfrmClientPaymentsReportBGN>(*FDm); });
+    report(actnDueINTClients, QStringLiteral("frmClientPaymentsReportEUR"),
+           [this]() -> QWidget * { return CreateChildForm<TfrmClientPaymentsReportEUR>(*FDm); });
+    report(actnDueBGKarvonels, QStringLiteral("frmTransPaymentsReportBGN"),
+           [this]() -> QWidget * { return CreateChildForm<TfrmTransPaymentsReportBGN>(*FDm); });
+    report(actnDueINTKarvonels, QStringLiteral("frmTransPaymentsReportEUR"),
+           [this]() -> QWidget * { return CreateChildForm<TfrmTransPaymentsReportEUR>(*FDm); });
+    report(actnPaymentsReportClients, QStringLiteral("frmPaymentsReportClient"),
+           [this]() -> QWidget * { return CreateChildForm<TfrmPaymentsReportClient>(*FDm); });
+    report(actnPaymentsReportKarvonels, QStringLiteral("frmPaymentsReportTrans"),
+           [this]() -> QWidget * { return CreateChildForm<TfrmPaymentsReportTrans>(*FDm); });
 }
 
 QToolButton *TfrmMain::GroupButton(const QString &name, const QString &caption, const QString &hint,

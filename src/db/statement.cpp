@@ -1,5 +1,7 @@
 #include "db/statement.h"
 
+#include <atomic>
+
 #include <algorithm>
 
 #include "db/attachment.h"
@@ -271,6 +273,15 @@ PrepareObserver& prepareObserver()
 }
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> statementsRun{0};
+}
+
+std::uint64_t executedStatementCount()
+{
+    return statementsRun.load(std::memory_order_relaxed);
+}
+
 PrepareObserver setPrepareObserver(PrepareObserver observer)
 {
     PrepareObserver previous = std::move(prepareObserver());
@@ -454,8 +465,10 @@ DbValue Statement::output(const QString& name) const
 
 // Builds the input message in the types of the bound values; the server
 // converts each one into the parameter's declared type.
+// Runs right before every execution and every open of a cursor.
 Firebird::IMessageMetadata* Statement::buildInput(std::vector<unsigned char>& buffer)
 {
+    statementsRun.fetch_add(1, std::memory_order_relaxed);
     const unsigned n = unsigned(params_.size());
     if (n == 0)
         return nullptr;

@@ -49,6 +49,10 @@ enum class StatementKind {
 using PrepareObserver = std::function<void(const QString& sql)>;
 PrepareObserver setPrepareObserver(PrepareObserver observer);
 
+// How many statements this process has run (executed, or opened as a
+// cursor) since it started; tests compare two readings.
+std::uint64_t executedStatementCount();
+
 // A statement prepared once and run any number of times. The text may use
 // :NAME parameters (see translateNamedParams) or positional ?. Parameters keep
 // their values between runs; clearParams() sets them all to NULL.

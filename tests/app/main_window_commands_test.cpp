@@ -19,6 +19,7 @@
 #include "orders/client_doc_lists.h"
 #include "orders/deal_frames.h"
 #include "orders/deals_form.h"
+#include "reports/base_grid_report.h"
 
 #include <QAction>
 #include "masterdata/offers_forms.h"
@@ -275,6 +276,56 @@ TEST_F(MainWindowCommands, ReceivedInvoiceListsOpenWithTheirRightsAndNewReachesA
     }
 }
 
+TEST_F(MainWindowCommands, ReportsOpenOnceForAnAdministratorOnly)
+{
+    BecomePlainUser();
+    TfrmMain &main = Main();
+    TMessageRecorder messages;
+    struct Report
+    {
+        QAction *action;
+        const char *name;
+        const char *caption;
+        int right;
+    };
+    const Report reports[] = {
+        {main.actnPaymentsReport, "frmPaymentsReport", "Справка баланс от ", 0},
+        {main.actnDueBGClients, "frmClientPaymentsReportBGN", "Клиенти неплатени - лева - цялостен", 27},
+        {main.actnDueINTClients, "frmClientPaymentsReportEUR", "Клиенти неплатени - валута - цялостен", 28},
+        {main.actnDueBGKarvonels, "frmTransPaymentsReportBGN", "Превозващи неплатени - лева - цялостен", 29},
+        {main.actnDueINTKarvonels, "frmTransPaymentsReportEUR", "Превозващи неплатени - валута - цялостен", 30},
+        {main.actnPaymentsReportClients, "frmPaymentsReportClient", "Справка плащания - Клиенти от ", 0},
+        {main.actnPaymentsReportKarvonels, "frmPaymentsReportTrans", "Справка плащания - Превозвачи от ", 0},
+    };
+    // Not an administrator: nothing opens, even with the rights.
+    for (const Report &r : reports) {
+        if (r.right)
+            dm.SetRight(dm.CurrentUserId, r.right, true);
+        r.action->trigger();
+        EXPECT_EQ(SingleInstance(QLatin1String(r.name)), nullptr) << r.name;
+    }
+    // An administrator holds every right.
+    dm.IsAdmin = true;
+    main.UpdateActions();
+    for (const Report &r : reports) {
+        SCOPED_TRACE(r.name);
+        r.action->trigger();
+        QCoreApplication::sendPostedEvents();  // shown: refreshed
+        QWidget *window = SingleInstance(QLatin1String(r.name));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->objectName(), QLatin1String(r.name));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->windowTitle().startsWith(QString::fromUtf8(r.caption))) << window->windowTitle().toStdString();
+        r.action->trigger();
+        EXPECT_EQ(SingleInstance(QLatin1String(r.name)), window);
+        EXPECT_EQ(main.findChildren<TfrmBaseGridReport *>(QLatin1String(r.name)).size(), 1);
+    }
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QLatin1Char('\n')).toStdString();
+    for (const Report &r : reports)
+        SingleInstance(QLatin1String(r.name))->close();
+    FreeDeferred();
+}
+
 TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 {
     TfrmMain &main = Main();
@@ -320,6 +371,12 @@ TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder
             }
         }
     }
+    // The balance, unpaid and payment reports, for an administrator.
+    dm.IsAdmin = true;
+    main.UpdateActions();
+    for (QAction *a : {main.actnPaymentsReport, main.actnDueBGClients, main.actnDueINTClients, main.actnDueBGKarvonels,
+                       main.actnDueINTKarvonels, main.actnPaymentsReportClients, main.actnPaymentsReportKarvonels})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_EQ(main.actnDueBGClients->text(), QStringLiteral("Kлиенти - неплатени лева"));
     EXPECT_EQ(main.actnDueBGClients->text().at(0), QLatin1Char('K')); // Latin
 

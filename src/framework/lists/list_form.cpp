@@ -683,14 +683,21 @@ bool TfrmBaseGridForm::LocateKey(const QVariant &Value)
     return false;
 }
 
+QString GridStatusText(int RecNo, int Count)
+{
+    if (Count == 0)
+        return QStringLiteral(" Няма намерени записи.");
+    return Format(QStringLiteral(" Запис № %d от общо %d"), RecNo, Count);
+}
+
 QString TfrmBaseGridForm::StatusText() const
 {
     if (RecordCount() == 0)
-        return QStringLiteral(" Няма намерени записи.");
+        return GridStatusText(0, 0);
     int no = Grid->currentIndex().isValid() ? Grid->currentIndex().row() + 1 : FDataSet->RecNo();
     if (no <= 0)
         no = FDataSet->RecNo();
-    return Format(QStringLiteral(" Запис № %d от общо %d"), no, RecordCount());
+    return GridStatusText(no, RecordCount());
 }
 
 void TfrmBaseGridForm::ShowStatus(QLabel *Panel) const

@@ -237,6 +237,10 @@ public:
 // already in the list swaps places with the first, at most 10 are kept.
 QStringList UpdateSearchHistory(const QStringList &History, const QString &Criterion);
 
+// The status line of a grid: " Няма намерени записи." without rows,
+// otherwise " Запис № RecNo от общо Count".
+QString GridStatusText(int RecNo, int Count);
+
 // The CSV text of the grid's rows: the visible columns' titles in quotes, then
 // one line per row (CR LF before each), values separated by ";"; an empty
 // value is "", a text value is quoted, another value is quoted when it holds

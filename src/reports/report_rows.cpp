@@ -1,0 +1,100 @@
+#include "reports/report_rows.h"
+
+#include "framework/text/business_utils.h"
+
+namespace reports {
+
+QDate TermDate(const QDate &start, int days, int kind, const QSet<QDate> &holidays)
+{
+    if (!start.isValid())
+        return QDate();
+    if (kind != WorkingDays)
+        return start.addDays(days);
+    QDate d = start;
+    for (int left = days; left > 0;) {
+        d = d.addDays(1);
+        if (d.dayOfWeek() < 6 && !holidays.contains(d))
+            --left;
+    }
+    return d;
+}
+
+namespace {
+
+bool IsNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+double Num(const QVariant &v)
+{
+    return IsNull(v) ? 0.0 : v.toDouble();
+}
+
+}  // namespace
+
+TDealRowCalc CalcDealRow(const TDealRow &row, const QSet<QDate> &holidays)
+{
+    TDealRowCalc c;
+    c.SVat = row.KarvVat == 1 ? roundx2(Num(row.SPrice) * 0.2) : 0.0;
+    c.CGross = Num(row.ClientTotal);
+    c.SGross = Num(row.KarvTotal);
+    c.ClientDueD = IsNull(row.ClientDue) ? c.CGross : row.ClientDue.toDouble();
+    c.KarvDueD = IsNull(row.KarvDue) ? c.SGross : row.KarvDue.toDouble();
+    if (row.ClientSendDate.isValid())
+        c.ConfDeadline = TermDate(row.ClientSendDate, row.ConfDays, row.ConfPcs, holidays);
+    if (row.KarvSendDate.isValid())
+        c.SDeadline = TermDate(row.KarvSendDate, row.SDays, row.SPcs, holidays);
+    return c;
+}
+
+TDealPass PassDealRows(const std::vector<TDealRow> &rows, const QSet<QDate> &holidays)
+{
+    TDealPass p;
+    p.Flags.reserve(rows.size());
+    p.Calc.reserve(rows.size());
+    bool band = false;
+    QVariant previous;
+    TDealTotals &t = p.Totals;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TDealRow &r = rows[i];
+        TRowFlags f;
+        f.IsRfq = i == 0 || r.RfqId != previous;
+        previous = r.RfqId;
+        if (f.IsRfq)
+            band = !band;
+        f.AltRec = band;
+        const TDealRowCalc c = CalcDealRow(r, holidays);
+        t.ClientBgn += Num(r.ClientBgn);
+        t.ClientIvat += Num(r.ClientIvat);
+        t.CGross += c.CGross;
+        t.ClientPaid += Num(r.ClientPaid);
+        t.ClientDueD += c.ClientDueD;
+        if (f.IsRfq) {
+            t.KarvBgn += Num(r.KarvBgn);
+            t.KarvIvat += Num(r.KarvIvat);
+            t.SGross += c.SGross;
+            t.KarvPaid += Num(r.KarvPaid);
+            t.KarvDueD += c.KarvDueD;
+        }
+        p.Flags.push_back(f);
+        p.Calc.push_back(c);
+    }
+    return p;
+}
+
+double SumOncePerKey(const std::vector<std::pair<QVariant, QVariant>> &rows)
+{
+    QSet<QString> seen;
+    double sum = 0;
+    for (const auto &[key, amount] : rows) {
+        const QString k = key.toString();
+        if (seen.contains(k))
+            continue;
+        seen.insert(k);
+        sum += Num(amount);
+    }
+    return sum;
+}
+
+}  // namespace reports

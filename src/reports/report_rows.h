@@ -1,0 +1,87 @@
+#pragma once
+// The computed columns and totals of the deal reports (one row per deal, in
+// the statement's order), worked out over rows held in memory:
+//
+//   std::vector<TDealRow> rows = ...;            // read from the opened rows
+//   const TDealPass pass = PassDealRows(rows, holidays);
+//   pass.Flags[i].IsRfq;  pass.Calc[i].CGross;  pass.Totals.KarvBgn;
+//
+// IS_RFQ marks the first row of each request; ALT_REC bands the requests (the
+// first request's rows true, the next one's false ...); carrier amounts belong
+// to the request and count once, on its IS_RFQ row. Working-day deadlines
+// are counted with the holidays read once, never with a statement per row.
+
+#include <QDate>
+#include <QSet>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
+
+namespace reports {
+
+// The kind of a payment term's days.
+inline constexpr int CalendarDays = 1;
+inline constexpr int WorkingDays = 2;
+
+// The day a term of days ends: working days (kind 2) count from the day
+// after start and skip Saturdays, Sundays and holidays (0 days: start
+// itself); any other kind adds calendar days. Invalid start: invalid date.
+QDate TermDate(const QDate &start, int days, int kind, const QSet<QDate> &holidays);
+
+// The values of one deal row that the pass reads (NULL: an invalid QVariant).
+struct TDealRow
+{
+    QVariant RfqId;
+    QVariant ClientBgn, ClientIvat, ClientTotal, ClientPaid, ClientDue;
+    QVariant KarvBgn, KarvIvat, KarvTotal, KarvPaid, KarvDue;
+    QVariant SPrice;
+    int KarvVat = 0;  // the request's WITH_VAT
+    QDate ClientSendDate;
+    int ConfDays = 0, ConfPcs = 0;
+    QDate KarvSendDate;
+    int SDays = 0, SPcs = 0;
+};
+
+// The columns computed from one row alone.
+struct TDealRowCalc
+{
+    double SVat = 0;        // roundx2(S_PRICE * 0.2) with KARV_VAT 1, else 0
+    double CGross = 0;      // CLIENT_TOTAL, 0 when NULL
+    double SGross = 0;      // KARV_TOTAL, 0 when NULL
+    double ClientDueD = 0;  // CLIENT_DUE, or C_GROSS when NULL
+    double KarvDueD = 0;    // KARV_DUE, or S_GROSS when NULL
+    QDate ConfDeadline;     // from CLIENT_SEND_DATE and the confirmation's term
+    QDate SDeadline;        // from KARV_SEND_DATE and the request's term
+};
+TDealRowCalc CalcDealRow(const TDealRow &row, const QSet<QDate> &holidays);
+
+struct TRowFlags
+{
+    bool IsRfq = false;
+    bool AltRec = false;
+};
+
+// The totals of the footers and of the balance's summary: client sums over
+// every row, carrier sums over IS_RFQ rows.
+struct TDealTotals
+{
+    double ClientBgn = 0, ClientIvat = 0, CGross = 0, ClientPaid = 0, ClientDueD = 0;
+    double KarvBgn = 0, KarvIvat = 0, SGross = 0, KarvPaid = 0, KarvDueD = 0;
+};
+
+struct TDealPass
+{
+    std::vector<TRowFlags> Flags;
+    std::vector<TDealRowCalc> Calc;
+    TDealTotals Totals;
+};
+
+TDealPass PassDealRows(const std::vector<TDealRow> &rows, const QSet<QDate> &holidays);
+
+// The sum of amounts listed once per key however many rows show the key
+// (a carrier payment is listed once per deal of its request): each key's
+// first amount counts. Pairs of (key, amount); a NULL amount counts 0.
+double SumOncePerKey(const std::vector<std::pair<QVariant, QVariant>> &rows);
+
+}  // namespace reports

@@ -1,0 +1,134 @@
+#include "reports/report_sql.h"
+
+namespace reports {
+
+namespace {
+
+QString TermText(const char *alias)
+{
+    const QString a = QLatin1String(alias);
+    return QStringLiteral("CAST(%1.PRICE_DAYS as VARCHAR(5))||' '||case %1.PRICE_PCS when 2 then 'р.дни' else "
+                          "'к.дни' end")
+        .arg(a);
+}
+
+}  // namespace
+
+QString BalanceQuery(const TBalanceQuery &o)
+{
+    QStringList columns = {
+        QStringLiteral("rl.ID, rl.RFQ_ID,"),
+        QStringLiteral("rl.DEAL_NO, rl.DEAL_DATE, r.RFQ_DATE,"),
+        QStringLiteral("coalesce(cc1.CODE,'')||'-'||coalesce(cc2.CODE,'') DESTINATION,"),
+        QStringLiteral("rc.PRICE_DAYS CONF_PRICE_DAYS, rc.PRICE_PCS CONF_PRICE_PCS,"),
+        TermText("rc") + QStringLiteral(" C_TERM_DAYS,"),
+        QStringLiteral("c.NAME C_NAME,"),
+        QStringLiteral("cinv.INVOICE_NO CLIENT_INVOICE, cinv.INVOICE_SEND_DATE CLIENT_SEND_DATE,"),
+        QStringLiteral("cinv.INVOICE_AMOUNT CLIENT_AMOUNT, cr3.TYPE CLIENT_AMOUNT_CURRENCY,"),
+        QStringLiteral("cinv.INVOICE_BGN CLIENT_BGN, cinv.INVOICE_VAT CLIENT_IVAT, cinv.INVOICE_BGN_TOTAL CLIENT_TOTAL,"),
+        QStringLiteral("cinv.INVOICE_PAID CLIENT_PAID, cinv.INVOICE_DUE_AMOUNT CLIENT_DUE,"),
+        QStringLiteral("r.PRICE_DAYS S_PRICE_DAYS, r.PRICE_PCS S_PRICE_PCS,"),
+        TermText("r") + QStringLiteral(" S_TERM_DAYS,"),
+        QStringLiteral("s.NAME S_NAME,"),
+        QStringLiteral("r.PRICE S_PRICE, r.WITH_VAT KARV_VAT,"),
+        QStringLiteral("sinv.INVOICE_NO KARV_INVOICE, sinv.INVOICE_SEND_DATE KARV_SEND_DATE,"),
+        QStringLiteral("sinv.INVOICE_AMOUNT KARV_AMOUNT, cr4.TYPE KARV_AMOUNT_CURRENCY,"),
+        QStringLiteral("sinv.INVOICE_BGN KARV_BGN, sinv.INVOICE_VAT KARV_IVAT, sinv.INVOICE_BGN_TOTAL KARV_TOTAL,"),
+        QStringLiteral("sinv.INVOICE_PAID KARV_PAID, sinv.INVOICE_DUE_AMOUNT KARV_DUE"),
+    };
+    if (!o.ExtraColumns.isEmpty())
+        columns.last() += QLatin1Char(',');
+    for (qsizetype i = 0; i < o.ExtraColumns.size(); ++i)
+        columns << o.ExtraColumns.at(i) + (i + 1 < o.ExtraColumns.size() ? QStringLiteral(",") : QString());
+
+    QStringList lines;
+    lines << QStringLiteral("select") << columns;
+    lines << QStringLiteral("from RFQ_LOADS rl")
+          << QStringLiteral("inner JOIN RFQ r on (rl.rfq_id = r.id)")
+          << QStringLiteral("inner JOIN RFQ_CONFIRM rc on (rl.rfq_ADDRESS_id = rc.id)")
+          << QStringLiteral("LEFT JOIN GET_DEAL_INVOICE_INFO(1,0,rl.id) cinv on (1=1)")
+          << QStringLiteral("LEFT JOIN GET_DEAL_INVOICE_INFO(2,r.id,0) sinv on (1=1)")
+          << QStringLiteral("LEFT JOIN COUNTRIES cc1 on (cc1.id = rl.load_country)")
+          << QStringLiteral("LEFT JOIN COUNTRIES cc2 on (cc2.id = rl.unload_country)")
+          << QStringLiteral("LEFT JOIN CLIENTS   c on (c.id = rc.client_id)")
+          << QStringLiteral("LEFT JOIN KARVONELS s on (s.id = r.karvonel_id)")
+          << QStringLiteral("LEFT JOIN CURRENCIES cr3 on (cr3.id = cinv.invoice_currency)")
+          << QStringLiteral("LEFT JOIN CURRENCIES cr4 on (cr4.id = sinv.invoice_currency)");
+    lines << o.ExtraJoins;
+    lines << QStringLiteral("where ((2=:from_filter) or (r.rfq_date >= :from_date)) and")
+          << QStringLiteral("((4=:client_filter) or (rc.client_id = :client_id)) and")
+          << QStringLiteral("((5=:karvonel_filter) or (r.karvonel_id = :karvonel_id)) and")
+          << QStringLiteral("((3=:to_filter) or (r.rfq_date <= :to_date)) and")
+          << QStringLiteral("((rl.status in (1,2)))");
+    if (!o.AfterStatus.isEmpty())
+        lines << o.AfterStatus;
+    if (!o.WithoutPriceCondition) {
+        lines << QStringLiteral("and rc.PRICE >0");
+        if (!o.AfterPrice.isEmpty())
+            lines << o.AfterPrice;
+    }
+    lines << QStringLiteral("Order by r.rfq_no, r.id, rl.deal_no, rl.deal_date");
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool IsClientSide(UnpaidKind kind)
+{
+    return kind == UnpaidKind::ClientsBGN || kind == UnpaidKind::ClientsEUR;
+}
+
+TBalanceQuery UnpaidQuery(UnpaidKind kind)
+{
+    TBalanceQuery q;
+    switch (kind) {
+    case UnpaidKind::ClientsBGN:
+        q.AfterStatus = QStringLiteral("and c.client_bgint_type=1");
+        q.AfterPrice = QStringLiteral("and cinv.invoice_due_amount > 0");
+        break;
+    case UnpaidKind::ClientsEUR:
+        q.AfterStatus = QStringLiteral("and c.client_bgint_type=2");
+        q.AfterPrice = QStringLiteral("and cinv.invoice_due_amount > 0");
+        break;
+    case UnpaidKind::KarvonelsBGN:
+        q.AfterStatus = QStringLiteral("and s.karvonel_bgint_type = 1");
+        q.AfterPrice = QStringLiteral("and sinv.invoice_due_amount > 0");
+        break;
+    case UnpaidKind::KarvonelsEUR:
+        q.AfterStatus = QStringLiteral("and s.karvonel_bgint_type = 2");
+        q.AfterPrice = QStringLiteral("and sinv.invoice_due_amount > 0");
+        break;
+    }
+    return q;
+}
+
+QString PaymentsRegisterQuery(RegisterSide side)
+{
+    const bool client = side == RegisterSide::Client;
+    QStringList lines = {
+        QStringLiteral("Select"),
+        QStringLiteral("rl.id LOAD_ID, rl.DEAL_no, rl.DEAL_date,"),
+        QStringLiteral("c.name C_NAME,"),
+        QStringLiteral("c.client_bgint_type C_BGINT_TYPE,"),
+        QStringLiteral("s.name S_NAME,"),
+        QStringLiteral("s.karvonel_bgint_type S_BGINT_TYPE,"),
+        QStringLiteral("pmt.*,inv.invoice_no,inv.invoice_date"),
+        QStringLiteral("from RFQ_LOADS rl"),
+        QStringLiteral("inner JOIN RFQ r on (rl.rfq_id = r.id)"),
+        QStringLiteral("inner JOIN RFQ_CONFIRM rc on (rl.rfq_ADDRESS_id = rc.id)"),
+        client ? QStringLiteral("inner JOIN RFQ_PAYMENTS pmt on (rl.id = pmt.rfq_load_id)")
+               : QStringLiteral("inner JOIN RFQ_PAYMENTS pmt on (r.id = pmt.rfq_id)"),
+        QStringLiteral("inner JOIN RFQ_INVOICES inv on (inv.id = pmt.invoice_id)"),
+        QStringLiteral("LEFT JOIN CLIENTS   c on (c.id = rc.client_id)"),
+        QStringLiteral("LEFT JOIN KARVONELS s on (s.id = r.karvonel_id)"),
+        client ? QStringLiteral("where pmt.IO_TYPE=1 and ((2=:from_filter) or (pmt.pay_date >= :from_date)) and")
+               : QStringLiteral("where pmt.IO_TYPE=2 and ((2=:from_filter) or (pmt.pay_date >= :from_date)) and"),
+        QStringLiteral("((4=:client_filter) or (rc.client_id = :client_id)) and"),
+        QStringLiteral("((5=:karvonel_filter) or (r.karvonel_id = :karvonel_id)) and"),
+        QStringLiteral("((6=:type_filter) or (pmt.payment_type = :payment_type)) and"),
+        QStringLiteral("((3=:to_filter) or (pmt.pay_date <= :to_date)) and"),
+        QStringLiteral("((rl.status in (1,2)))"),
+        QStringLiteral("Order by pmt.pay_date,r.rfq_no,r.id,rl.deal_no, rl.deal_date"),
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace reports

@@ -1,0 +1,104 @@
+// Draws the balance, the four unpaid reports and both payment registers into
+// PNG files (the folder given as the first argument), over two requests of
+// three deals with invoices, payments and a holiday.
+
+#include "closure_fixture.h"
+#include "framework/forms/application.h"
+#include "framework/lists/date_edit.h"
+#include "framework/settings/settings.h"
+#include "framework/text/clock.h"
+#include "reports/deal_reports.h"
+#include "reports/payment_registers.h"
+#include "reports/register_store.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+void Settle(TApplication &app)
+{
+    for (int i = 0; i < 5; ++i)
+        app.processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+    QTemporaryDir tmp;
+    CreateAppSettings(tmp.filePath("s.xdb"));
+    testsupport::TestDatabase tdb(testsupport::TestDatabase::Version::Current,
+                                  testsupport::TestDatabase::Content::SampleRows);
+    TMasterDataDM dm;
+    dm.ConnectPauseMs = 0;
+    dm.IBDatabase.Params = tdb.params();
+    dm.IsAdmin = true;
+    dm.CurrentUserId = 1;
+    if (!dm.Connect() || !dm.OpenLookups())
+        return 1;
+    ClosureFixture::Seed(dm);
+    const char *const rows[] = {
+        "insert into CLIENTS (ID, NAME, COUNTRY, CITY, ADDRESS, CLIENT_BGINT_TYPE, CLIENT_TYPE) "
+        "values (2, 'Kunde GmbH', 2, 2, 'Str. 1', 2, 0)",
+        "insert into KARVONELS (ID, NAME, COUNTRY, CITY, ADDRESS, KARVONEL_BGINT_TYPE, KARVONEL_TYPE) "
+        "values (2, 'Spedition AG', 2, 2, 'Str. 2', 2, 1)",
+        "update RFQ set RFQ_DATE = '2026-12-03' where ID = 10",
+        "update RFQ_LOADS set LOAD_COUNTRY = 1, UNLOAD_COUNTRY = 2 where ID in (100, 101)",
+        "insert into RFQ (ID, RFQ_NO, RFQ_DATE, STATUS, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, PRICE, "
+        "WITH_VAT, PRICE_DAYS, PRICE_PCS, INVOICED) values (11, '11', '2026-12-07', 1, 2, 2, 2, 1955.83, 0, 5, 2, 0)",
+        "insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO, STATUS, IS_CONTRACT, PRICE, WITH_VAT, PRICE_DAYS, "
+        "PRICE_PCS) values (202, 2, '202', 1, 0, 2347, 0, 10, 1)",
+        "insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, STATUS, DEAL_NO, INVOICED, LOAD_COUNTRY, UNLOAD_COUNTRY) "
+        "values (102, 11, 202, 1, '0000000110', 0, 2, 1)",
+        "insert into HOLIDAYS (THE_DAY) values ('2026-12-24')",
+    };
+    for (const char *sql : rows)
+        dm.ExecSQL(QString::fromUtf8(sql));
+    RefreshClientInvoiceEntry(dm, 102);
+    RefreshCarrierInvoiceEntry(dm, 11);
+    const char *const invoices[] = {
+        "update RFQ_INVOICES set PDATE = '2026-12-04', INVOICE_NO = '0000000501', INVOICE_DATE = '2026-12-04', "
+        "SEND_DATE = '2026-12-04' where IO_TYPE = 1 and RFQ_LOADS_ID = 100",
+        "update RFQ_INVOICES set PDATE = '2026-12-05', INVOICE_NO = '0000000502', INVOICE_DATE = '2026-12-05', "
+        "SEND_DATE = '2026-12-07' where IO_TYPE = 1 and RFQ_LOADS_ID = 101",
+        "update RFQ_INVOICES set PDATE = '2026-12-08', INVOICE_NO = 'F-2291', INVOICE_DATE = '2026-12-08', "
+        "SEND_DATE = '2026-12-09', CURRENCY = 2, AMT = 1000 where IO_TYPE = 2 and RFQ_ID = 11",
+        "update RFQ_INVOICES set PDATE = '2026-12-06', INVOICE_NO = 'K-77', INVOICE_DATE = '2026-12-06', "
+        "SEND_DATE = '2026-12-06' where IO_TYPE = 2 and RFQ_ID = 10",
+        "insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, PAY_DATE, AMT, CURRENCY, AMT_BG, "
+        "PAYMENT_TYPE, NOTES) select 1, 1, 0, 100, ID, '2026-12-10', 1000, 1, 1000, 'Банков превод', 'първа вноска' "
+        "from RFQ_INVOICES where IO_TYPE = 1 and RFQ_LOADS_ID = 100",
+        "insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, PAY_DATE, AMT, CURRENCY, AMT_BG, "
+        "PAYMENT_TYPE) select 2, 2, 10, 0, ID, '2026-12-11', 600, 1, 600, 'КАСА' "
+        "from RFQ_INVOICES where IO_TYPE = 2 and RFQ_ID = 10",
+    };
+    for (const char *sql : invoices)
+        dm.ExecSQL(QString::fromUtf8(sql));
+    for (const char *owner : {"IO_TYPE = 1 and RFQ_LOADS_ID = 100", "IO_TYPE = 2 and RFQ_ID = 10"})
+        closure::RecalcRegisterPaid(dm, dm.QueryInteger(QStringLiteral("select ID from RFQ_INVOICES where %1").arg(QLatin1String(owner))));
+    dm.IBTransaction.CommitRetaining();
+
+    auto shoot = [&](TfrmBaseGridReport *f, const char *file) {
+        std::unique_ptr<TfrmBaseGridReport> owned(f);
+        f->resize(1280, 480);
+        f->show();
+        Settle(app);
+        f->grab().save(out + QLatin1Char('/') + QLatin1String(file));
+    };
+    shoot(new TfrmPaymentsReport(nullptr, dm), "report_balance.png");
+    shoot(new TfrmClientPaymentsReportBGN(nullptr, dm), "report_unpaid_clients_bgn.png");
+    shoot(new TfrmClientPaymentsReportEUR(nullptr, dm), "report_unpaid_clients_eur.png");
+    shoot(new TfrmTransPaymentsReportBGN(nullptr, dm), "report_unpaid_carriers_bgn.png");
+    shoot(new TfrmTransPaymentsReportEUR(nullptr, dm), "report_unpaid_carriers_eur.png");
+    shoot(new TfrmPaymentsReportClient(nullptr, dm), "report_payments_clients.png");
+    shoot(new TfrmPaymentsReportTrans(nullptr, dm), "report_payments_carriers.png");
+    dm.Disconnect();
+    DestroyAppSettings();
+    return 0;
+}
