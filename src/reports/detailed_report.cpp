@@ -44,8 +44,9 @@ TfrmDetailedReport::TfrmDetailedReport(QWidget *owner, TMasterDataDM &dm)
         g.Title = QString::fromUtf8(c.title);
         g.Width = c.width;
     }
-    for (const char *money : {"CLIENT_TOTAL", "KARV_TOTAL", "DEAL_EXPENSES", "RFQ_GROSS_PRIZE"})
-        Grid->Column(Grid->FindColumn(QLatin1String(money))).DisplayFormat = QStringLiteral("0.00");
+    // Formatted by their fields, so the request's columns stay blank on its further deals.
+    for (const char *money : {"DEAL_EXPENSES", "RFQ_GROSS_PRIZE"})
+        qPaymentsReport.AddField(QLatin1String(money), TFieldType::Float).DisplayFormat = QStringLiteral("0.00");
     TGridColumn &expenses = Grid->Column(Grid->FindColumn(QStringLiteral("DEAL_EXPENSES")));
     expenses.EditButton = true;
     expenses.EditButtonHint = QStringLiteral("Разходи");
