@@ -32,7 +32,11 @@ TfrmDetailedReport::TfrmDetailedReport(QWidget *owner, TMasterDataDM &dm)
         const char *title;
         int width;
     } own[] = {
-        {"LOAD_GROSS_WEIGHT", "ОТ-ДО|Бруто (кг.)", 80},
+        {"LOAD_GROSS_WEIGHT", "ОТ-ДО|Бруто (кг.)", 90},
+        {"CLIENT_INVOICE", "Клиент|Фактура", 150},
+        {"KARV_INVOICE", "Превозвач|Фактура", 150},
+        {"CLIENT_IVAT", "Фактурирано|ДДС", 85},
+        {"KARV_IVAT", "Фактурирано|ДДС", 85},
         {"CLIENT_TOTAL", "Фактурирано|Общо", 90},
         {"KARV_BGN", "Фактурирано|Сума Лева", 90},
         {"KARV_TOTAL", "Фактурирано|Общо", 90},
@@ -40,9 +44,9 @@ TfrmDetailedReport::TfrmDetailedReport(QWidget *owner, TMasterDataDM &dm)
         {"RFQ_GROSS_PRIZE", "Бруто печалба|Сума Лв.", 100},
     };
     for (const auto &c : own) {
-        TGridColumn &g = Grid->Column(Grid->FindColumn(QLatin1String(c.field)));
-        g.Title = QString::fromUtf8(c.title);
-        g.Width = c.width;
+        const int column = Grid->FindColumn(QLatin1String(c.field));
+        Grid->Column(column).Title = QString::fromUtf8(c.title);
+        Grid->SetColumnWidth(column, c.width);
     }
     // Formatted by their fields, so the request's columns stay blank on its further deals.
     for (const char *money : {"DEAL_EXPENSES", "RFQ_GROSS_PRIZE"})

@@ -1,5 +1,7 @@
 #include "reports/expenses_report.h"
 
+#include "framework/lists/date_edit.h"
+#include "framework/lists/lookup_combo.h"
 #include "framework/text/clock.h"
 #include "masterdata/masterdata_dm.h"
 #include "reports/report_sql.h"
@@ -25,6 +27,12 @@ TfrmExpensesReport::TfrmExpensesReport(QWidget *owner, TMasterDataDM &dm) : Tfrm
     AddKarvonelFilter();
     AddClientFilter();
     AddChargeTypeFilter();
+    // Three boxes beside the period: narrower ones, so the dates keep their room.
+    for (QWidget *box : {static_cast<QWidget *>(cbKarvonel), static_cast<QWidget *>(cbClient),
+                         static_cast<QWidget *>(cbChargeType)})
+        box->setMinimumWidth(150);
+    for (QWidget *date : {static_cast<QWidget *>(eDatefrom), static_cast<QWidget *>(eDateto)})
+        date->setMinimumWidth(105);
     SetPeriod(QuickPeriod(QuickPeriodKind::ThisMonth, Clock::today()));
 
     struct Col

@@ -72,8 +72,8 @@ TfrmPrizesReport::TfrmPrizesReport(QWidget *owner, TMasterDataDM &dm) : TfrmBase
     const Col columns[] = {
         {"DEAL_NO", "Сделка|№", 100},
         {"RFQ_DATE", "Сделка|Дата", 80},
-        {"STATUS_DATE", "Дата приключ.", 120},
-        {"RFQ_COMMISSION", "Общо комисионна|по заявката", 100},
+        {"STATUS_DATE", "Дата приключ.", 140},
+        {"RFQ_COMMISSION", "Общо комисионна|по заявката", 130},
         {"LOAD_USER_NAME", "Карвонел", 160},
         {"PRIZE_TYPE", "Комисионна|Тип", 70},
         {"USER_PRIZE", "Комисионна|Сума", 90},

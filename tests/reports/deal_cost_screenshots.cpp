@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -71,26 +70,28 @@ int main(int argc, char **argv)
         shoot(f, "report_commission_restricted.png", [f, user] { f->RestrictToUser(user); });
     }
     shoot(new TfrmExpensesReport(nullptr, dm), "report_expenses.png");
-    auto *detailed = new TfrmDetailedReport(nullptr, dm);
-    detailed->ExecExpenses = [&](TfrmExpenses &d) {
-        d.resize(900, 600);
-        d.show();
+    {
+        // The detailed report, then the expenses of its first deal that has any.
+        TfrmDetailedReport detailed(nullptr, dm);
+        detailed.resize(1280, 520);
+        detailed.show();
         Settle(app);
-        d.grab().save(out + QStringLiteral("/report_detailed_expenses.png"));
-        return 2;
-    };
-    shoot(detailed, "report_detailed.png", [&] {
-        // After the first paint: the expenses of the first deal that has any.
-        QTimer::singleShot(0, detailed, [detailed] {
-            TDataSet &q = detailed->qPaymentsReport;
-            for (int r = 0; r < q.RecordCount(); ++r)
-                if (q.FieldByName(QStringLiteral("DEAL_EXPENSES")).ValueAt(r).toDouble() > 0) {
-                    q.Locate(QStringLiteral("ID"), q.FieldByName(QStringLiteral("ID")).ValueAt(r));
-                    detailed->ShowDealExpenses();
-                    break;
-                }
-        });
-    });
+        detailed.grab().save(out + QStringLiteral("/report_detailed.png"));
+        detailed.ExecExpenses = [&](TfrmExpenses &d) {
+            d.resize(900, 600);
+            d.show();
+            Settle(app);
+            d.grab().save(out + QStringLiteral("/report_detailed_expenses.png"));
+            return 2;
+        };
+        TDataSet &q = detailed.qPaymentsReport;
+        for (int r = 0; r < q.RecordCount(); ++r)
+            if (q.FieldByName(QStringLiteral("DEAL_EXPENSES")).ValueAt(r).toDouble() > 0) {
+                q.Locate(QStringLiteral("ID"), q.FieldByName(QStringLiteral("ID")).ValueAt(r));
+                detailed.ShowDealExpenses();
+                break;
+            }
+    }
     dm.Disconnect();
     DestroyAppSettings();
     return 0;
