@@ -289,10 +289,12 @@ void TfrmBaseGridReport::AddPeriodFilter()
     FFilterLayout->addWidget(new QLabel(QStringLiteral("Дата от"), FiltersPanel));
     eDatefrom = new TDateEdit(FiltersPanel);
     eDatefrom->setObjectName(QStringLiteral("eDatefrom"));
+    eDatefrom->setMinimumWidth(110);
     FFilterLayout->addWidget(eDatefrom);
     FFilterLayout->addWidget(new QLabel(QStringLiteral("до"), FiltersPanel));
     eDateto = new TDateEdit(FiltersPanel);
     eDateto->setObjectName(QStringLiteral("eDateto"));
+    eDateto->setMinimumWidth(110);
     FFilterLayout->addWidget(eDateto);
     btnToday = MakeFilterButton("btnToday", QStringLiteral("Днес"), QStringLiteral("За днес"), QuickPeriodKind::Today);
     btnYesterday = MakeFilterButton("btnYesterday", QStringLiteral("Вчера"), QStringLiteral("За вчера"),

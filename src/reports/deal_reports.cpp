@@ -175,6 +175,8 @@ TfrmDealReportBase::TfrmDealReportBase(QWidget *owner, TMasterDataDM &dm, const 
     qPaymentsReport.AfterRefresh = [this](TDataSet &) { RunPass(); };
     SetReportDataSet(&qPaymentsReport);
 
+    // The requests' bands are the rows' only colours.
+    Grid->SetAlternateRowColor(false);
     Grid->Model()->OnGetCellParams = [this](TCellParams &p) {
         if (p.Row >= 0 && !AltRecRow(p.Row))
             p.Background = BandColor();
@@ -216,7 +218,7 @@ void TfrmDealReportBase::ShowColumns(const QStringList &Fields)
         TGridColumn c;
         c.FieldName = f;
         c.Title = DefaultTitle(f);
-        c.Width = widths.value(f, 0);
+        c.Width = widths.value(f, MoneyFields.contains(f) ? 95 : 0);
         Grid->AddColumn(c);
     }
     Grid->ColumnsChanged();

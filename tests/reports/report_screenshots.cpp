@@ -1,8 +1,16 @@
 // Draws the balance, the four unpaid reports and both payment registers into
 // PNG files (the folder given as the first argument), over two requests of
 // three deals with invoices, payments and a holiday.
+//
+//   report_screenshots <folder> [DB.fdb]
+//
+// With a database (a generated one, opened through the embedded engine and
+// only read) the reports show its data instead, and each refresh is timed,
+// for the last full year and for the whole period, with the rows and the
+// statements it ran.
 
 #include "closure_fixture.h"
+#include "db/statement.h"
 #include "framework/forms/application.h"
 #include "framework/lists/date_edit.h"
 #include "framework/settings/settings.h"
@@ -12,7 +20,10 @@
 #include "reports/register_store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <memory>
 
@@ -24,24 +35,78 @@ void Settle(TApplication &app)
         app.processEvents();
 }
 
+TfrmBaseGridReport *Make(int i, TMasterDataDM &dm)
+{
+    switch (i) {
+    case 0: return new TfrmPaymentsReport(nullptr, dm);
+    case 1: return new TfrmClientPaymentsReportBGN(nullptr, dm);
+    case 2: return new TfrmClientPaymentsReportEUR(nullptr, dm);
+    case 3: return new TfrmTransPaymentsReportBGN(nullptr, dm);
+    case 4: return new TfrmTransPaymentsReportEUR(nullptr, dm);
+    case 5: return new TfrmPaymentsReportClient(nullptr, dm);
+    default: return new TfrmPaymentsReportTrans(nullptr, dm);
+    }
+}
+
+// Each report over the last full year and over every year: the refresh from
+// the command to rows, computed columns and footers, then the first paint.
+int Measure(TApplication &app, TMasterDataDM &dm, const QString &out)
+{
+    const QDate today = Clock::today();
+    const reports::DatePeriod year{QDate(today.year() - 1, 1, 1), QDate(today.year() - 1, 12, 31)};
+    for (int i = 0; i < 7; ++i) {
+        std::unique_ptr<TfrmBaseGridReport> f(Make(i, dm));
+        f->resize(1280, 480);
+        for (bool whole : {false, true}) {
+            f->SetPeriod(whole ? reports::DatePeriod{} : year);
+            QElapsedTimer t;
+            t.start();
+            const auto before = db::executedStatementCount();
+            f->RefreshReport();
+            const qint64 refresh = t.elapsed();
+            const auto statements = db::executedStatementCount() - before;
+            f->show();
+            f->repaint();
+            std::printf("%-28s %-10s rows %6d  refresh %6lld ms  painted %6lld ms  statements %llu\n",
+                        qPrintable(f->objectName()), whole ? "all years" : "one year",
+                        f->ReportDataSet()->RecordCount(), static_cast<long long>(refresh),
+                        static_cast<long long>(t.elapsed()), static_cast<unsigned long long>(statements));
+            std::fflush(stdout);
+        }
+        Settle(app);
+        f->grab().save(out + QStringLiteral("/generated_%1.png").arg(f->objectName()));
+    }
+    dm.Disconnect();
+    DestroyAppSettings();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const QString database = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
     QTemporaryDir tmp;
     CreateAppSettings(tmp.filePath("s.xdb"));
-    testsupport::TestDatabase tdb(testsupport::TestDatabase::Version::Current,
-                                  testsupport::TestDatabase::Content::SampleRows);
+    std::unique_ptr<testsupport::TestDatabase> tdb;
     TMasterDataDM dm;
     dm.ConnectPauseMs = 0;
-    dm.IBDatabase.Params = tdb.params();
+    if (database.isEmpty()) {
+        tdb = std::make_unique<testsupport::TestDatabase>(testsupport::TestDatabase::Version::Current,
+                                                          testsupport::TestDatabase::Content::SampleRows);
+        dm.IBDatabase.Params = tdb->params();
+    } else {
+        dm.IBDatabase.Params.database = database;
+    }
     dm.IsAdmin = true;
     dm.CurrentUserId = 1;
     if (!dm.Connect() || !dm.OpenLookups())
         return 1;
+    if (!database.isEmpty())
+        return Measure(app, dm, out);
     ClosureFixture::Seed(dm);
     const char *const rows[] = {
         "insert into CLIENTS (ID, NAME, COUNTRY, CITY, ADDRESS, CLIENT_BGINT_TYPE, CLIENT_TYPE) "
