@@ -1,6 +1,5 @@
 #include "reports/expenses_report.h"
 
-#include "framework/lists/date_edit.h"
 #include "framework/lists/lookup_combo.h"
 #include "framework/text/clock.h"
 #include "masterdata/masterdata_dm.h"
@@ -31,8 +30,6 @@ TfrmExpensesReport::TfrmExpensesReport(QWidget *owner, TMasterDataDM &dm) : Tfrm
     for (QWidget *box : {static_cast<QWidget *>(cbKarvonel), static_cast<QWidget *>(cbClient),
                          static_cast<QWidget *>(cbChargeType)})
         box->setMinimumWidth(150);
-    for (QWidget *date : {static_cast<QWidget *>(eDatefrom), static_cast<QWidget *>(eDateto)})
-        date->setMinimumWidth(105);
     SetPeriod(QuickPeriod(QuickPeriodKind::ThisMonth, Clock::today()));
 
     struct Col

@@ -36,10 +36,12 @@ TfrmPrizesReport::TfrmPrizesReport(QWidget *owner, TMasterDataDM &dm) : TfrmBase
     row->addWidget(new QLabel(QStringLiteral("Дата приключ. от"), FiltersPanel));
     eDatefrom = new TDateEdit(FiltersPanel);
     eDatefrom->setObjectName(QStringLiteral("eDatefrom"));
+    eDatefrom->setMinimumWidth(110);
     row->addWidget(eDatefrom);
     row->addWidget(new QLabel(QStringLiteral("до"), FiltersPanel));
     eDateto = new TDateEdit(FiltersPanel);
     eDateto->setObjectName(QStringLiteral("eDateto"));
+    eDateto->setMinimumWidth(110);
     row->addWidget(eDateto);
     btnThisMonth = new QToolButton(FiltersPanel);
     btnThisMonth->setObjectName(QStringLiteral("btnThisMonth"));
