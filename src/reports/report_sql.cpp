@@ -160,7 +160,9 @@ QString PrizesReportQuery()
     };
     const Part parts[] = {
         {"товар", "crp.LOAD_PRIZE", "rl.LOAD_CREATOR_ID", "(crp.load_prize<>0)"},
-        {"камион", "crp.TRUCK_PRIZE / crp.LOAD_NUM", "r.RFQ_CREATOR_ID", "(crp.truck_prize<>0)"},
+        // Only a circular request's truck earns (the procedure's rule): the
+        // others are not computed a second time.
+        {"камион", "crp.TRUCK_PRIZE / crp.LOAD_NUM", "r.RFQ_CREATOR_ID", "r.DOC_TYPE = 2 and (crp.truck_prize<>0)"},
     };
     QStringList lines;
     for (const Part &p : parts) {
