@@ -8,6 +8,10 @@
 -- the "KARVONEL_COMMISION2" percent (0 likewise) of that for a circular
 -- request (DOC_TYPE 2) only, LOAD_PRIZE the rest shared by the LOAD_NUM loads.
 -- Negative commissions become 0; amounts are cut to cents by NUMERIC(15,2).
+-- The request's loads are walked one by one (RFQ_LOADS_IDX1), each adding its
+-- confirmation's price (by key) and its own expenses (RFQ_EXPENSES_IDX1), so
+-- every statement has one plain indexed condition and the plan never depends
+-- on index statistics.
 SET TERM ^ ;
 
 CREATE OR ALTER PROCEDURE CALC_RFQ_PRIZES (ID_RFQ INTEGER)
@@ -27,6 +31,9 @@ DECLARE VARIABLE CARRIER_PRICE DOUBLE PRECISION;
 DECLARE VARIABLE DOC_TYPE INTEGER;
 DECLARE VARIABLE EXPENSES DOUBLE PRECISION;
 DECLARE VARIABLE FREIGHT DOUBLE PRECISION;
+DECLARE VARIABLE LID INTEGER;
+DECLARE VARIABLE CONF_ID INTEGER;
+DECLARE VARIABLE PART DOUBLE PRECISION;
 BEGIN
   -- 1, 2: the percentages.
   PCT = 26;
@@ -71,16 +78,24 @@ BEGIN
 
   IF (RID IS NOT NULL AND RID <> 0) THEN
   BEGIN
-    -- 5: the company's own expenses over the loads of the request.
-    SELECT SUM(E.AMT_BG) FROM RFQ_EXPENSES E
-     WHERE E.IO_TYPE = 2
-       AND E.RFQ_LOADS_ID IN (SELECT L.ID FROM RFQ_LOADS L WHERE L.RFQ_ID = :RID)
-      INTO :EXPENSES;
-    -- 6, 7: client freight and number of loads of the request.
-    SELECT COUNT(*),
-           SUM(COALESCE((SELECT C.PRICE FROM RFQ_CONFIRM C WHERE C.ID = L.RFQ_ADDRESS_ID), 0))
-      FROM RFQ_LOADS L WHERE L.RFQ_ID = :RID
-      INTO :LOAD_NUM, :FREIGHT;
+    -- 5, 6, 7, load by load: the company's own expenses, the client freight
+    -- and the number of loads of the request.
+    EXPENSES = 0;
+    FREIGHT = 0;
+    FOR SELECT L.ID, L.RFQ_ADDRESS_ID FROM RFQ_LOADS L WHERE L.RFQ_ID = :RID
+        INTO :LID, :CONF_ID
+    DO
+    BEGIN
+      LOAD_NUM = LOAD_NUM + 1;
+      PART = NULL;
+      SELECT SUM(E.AMT_BG) FROM RFQ_EXPENSES E
+       WHERE E.RFQ_LOADS_ID = :LID AND E.IO_TYPE = 2
+        INTO :PART;
+      EXPENSES = EXPENSES + COALESCE(PART, 0);
+      PART = NULL;
+      SELECT C.PRICE FROM RFQ_CONFIRM C WHERE C.ID = :CONF_ID INTO :PART;
+      FREIGHT = FREIGHT + COALESCE(PART, 0);
+    END
   END
   ELSE
   BEGIN

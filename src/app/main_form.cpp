@@ -27,6 +27,9 @@
 #include "reports/closure_form.h"
 #include "reports/deal_reports.h"
 #include "reports/payment_registers.h"
+#include "reports/detailed_report.h"
+#include "reports/expenses_report.h"
+#include "reports/prizes_report.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/settings/settings.h"
 
@@ -293,6 +296,18 @@ void TfrmMain::BuildCommands()
            [this]() -> QWidget * { return CreateChildForm<TfrmPaymentsReportClient>(*FDm); });
     report(actnPaymentsReportKarvonels, QStringLiteral("frmPaymentsReportTrans"),
            [this]() -> QWidget * { return CreateChildForm<TfrmPaymentsReportTrans>(*FDm); });
+    // The commission, detailed and expenses reports; a user who is not an
+    // administrator sees only his own commissions.
+    report(actnCommission, QStringLiteral("frmPrizesReport"), [this]() -> QWidget * {
+        auto *prizes = CreateChildForm<TfrmPrizesReport>(*FDm);
+        if (!FDm->IsAdmin)
+            prizes->RestrictToUser(FDm->CurrentUserId);
+        return prizes;
+    });
+    report(actnDetailedReport, QStringLiteral("frmDetailedReport"),
+           [this]() -> QWidget * { return CreateChildForm<TfrmDetailedReport>(*FDm); });
+    report(actnExpensesReport, QStringLiteral("frmExpensesReport"),
+           [this]() -> QWidget * { return CreateChildForm<TfrmExpensesReport>(*FDm); });
 }
 
 QToolButton *TfrmMain::GroupButton(const QString &name, const QString &caption, const QString &hint,

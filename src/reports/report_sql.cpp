@@ -131,4 +131,85 @@ QString PaymentsRegisterQuery(RegisterSide side)
     return lines.join(QLatin1Char('\n'));
 }
 
+TBalanceQuery DetailedQuery()
+{
+    TBalanceQuery q;
+    q.WithoutPriceCondition = true;
+    q.ExtraColumns = {
+        QStringLiteral("rl.LOAD_GROSS_WEIGHT"),
+        QStringLiteral("crp.GROSS_PROFIT RFQ_GROSS_PRIZE, crp.COMMISSION RFQ_COMMISSION"),
+        // One indexed sum per load (RFQ_EXPENSES_IDX1), in the same statement.
+        QStringLiteral("coalesce((select sum(e.AMT_TOTAL) from RFQ_EXPENSES e"
+                       " where e.RFQ_LOADS_ID = rl.id and e.IO_TYPE = 2), 0) DEAL_EXPENSES"),
+    };
+    q.ExtraJoins = {QStringLiteral("LEFT JOIN CALC_RFQ_PRIZES(rl.id) crp on (1=1)")};
+    return q;
+}
+
+QString PrizesReportQuery()
+{
+    // The two kinds of commission differ in the amount, the user credited and
+    // the condition that leaves out zero amounts. The literals are CHAR(6)
+    // on their own ("товар " with a blank): cast to VARCHAR(10).
+    struct Part
+    {
+        const char *type;
+        const char *prize;
+        const char *creator;
+        const char *nonZero;
+    };
+    const Part parts[] = {
+        {"товар", "crp.LOAD_PRIZE", "rl.LOAD_CREATOR_ID", "(crp.load_prize<>0)"},
+        // Only a circular request's truck earns (the procedure's rule): the
+        // others are not computed a second time.
+        {"камион", "crp.TRUCK_PRIZE / crp.LOAD_NUM", "r.RFQ_CREATOR_ID", "r.DOC_TYPE = 2 and (crp.truck_prize<>0)"},
+    };
+    QStringList lines;
+    for (const Part &p : parts) {
+        if (!lines.isEmpty())
+            lines << QStringLiteral("union all");
+        const QString creator = QLatin1String(p.creator);
+        lines << QStringLiteral("select rl.ID, rl.DEAL_NO, r.RFQ_DATE, rl.STATUS_DATE, crp.COMMISSION RFQ_COMMISSION,")
+              << QStringLiteral("u.NAME LOAD_USER_NAME, cast('%1' as varchar(10)) PRIZE_TYPE, %2 USER_PRIZE, rl.DEAL_INFO")
+                     .arg(QString::fromUtf8(p.type), QLatin1String(p.prize))
+              << QStringLiteral("from RFQ_LOADS rl")
+              << QStringLiteral("inner JOIN RFQ r on (rl.rfq_id = r.id)")
+              << QStringLiteral("LEFT JOIN CALC_RFQ_PRIZES(rl.id) crp on (1=1)")
+              << QStringLiteral("LEFT JOIN USERS u on (u.id = %1)").arg(creator)
+              << QStringLiteral("where ((rl.status in (1,2))) and %1").arg(QLatin1String(p.nonZero))
+              << QStringLiteral("and (1=:user_filter or (%1=:uid))").arg(creator)
+              << QStringLiteral("and (1=:from_filter or r.RFQ_DATE>=:from_date)")
+              << QStringLiteral("and (1=:to_filter or r.RFQ_DATE<=:to_date)");
+    }
+    lines << QStringLiteral("order by 2,1,7");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ExpensesReportQuery()
+{
+    const QStringList lines = {
+        QStringLiteral("Select"),
+        QStringLiteral("rl.id LOAD_ID, rl.DEAL_no, rl.DEAL_date,rl.rfq_id RFQ_ID,"),
+        QStringLiteral("c.name C_NAME,"),
+        QStringLiteral("c.client_bgint_type C_BGINT_TYPE,"),
+        QStringLiteral("s.name S_NAME,"),
+        QStringLiteral("s.karvonel_bgint_type S_BGINT_TYPE,"),
+        QStringLiteral("exp.*"),
+        QStringLiteral("from RFQ_LOADS rl"),
+        QStringLiteral("inner JOIN RFQ r on (rl.rfq_id = r.id)"),
+        QStringLiteral("inner JOIN RFQ_CONFIRM rc on (rl.rfq_ADDRESS_id = rc.id)"),
+        QStringLiteral("inner JOIN RFQ_EXPENSES exp on (rl.id = exp.rfq_loads_id)"),
+        QStringLiteral("LEFT JOIN CLIENTS   c on (c.id = rc.client_id)"),
+        QStringLiteral("LEFT JOIN KARVONELS s on (s.id = r.karvonel_id)"),
+        QStringLiteral("where exp.IO_TYPE=2 and ((2=:from_filter) or (r.rfq_date >= :from_date)) and"),
+        QStringLiteral("((4=:client_filter) or (rc.client_id = :client_id)) and"),
+        QStringLiteral("((5=:karvonel_filter) or (r.karvonel_id = :karvonel_id)) and"),
+        QStringLiteral("((6=:type_filter) or (exp.expense_type = :charge_type_id)) and"),
+        QStringLiteral("((3=:to_filter) or (r.rfq_date <= :to_date)) and"),
+        QStringLiteral("((rl.status in (1,2)))"),
+        QStringLiteral("Order by rl.deal_no, rl.deal_date, exp.id"),
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace reports

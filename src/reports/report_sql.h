@@ -51,4 +51,26 @@ bool IsClientSide(UnpaidKind kind);
 enum class RegisterSide { Client, Karvonel };
 QString PaymentsRegisterQuery(RegisterSide side);
 
+// The detailed deal report: the balance with deals whose confirmation has no
+// leva price as well, and in the same statement the load's gross weight, its
+// request's gross profit and commission (CALC_RFQ_PRIZES of the load, as
+// RFQ_GROSS_PRIZE and RFQ_COMMISSION) and the company's own costs of the load
+// (DEAL_EXPENSES: the AMT_TOTAL of its side-2 expenses, 0 without any).
+TBalanceQuery DetailedQuery();
+
+// The commission report: one row per load commission ("товар", credited to
+// the user who made the load) and per share of a request's truck commission
+// ("камион", split evenly over the request's loads, credited to the user who
+// made the request) of the deals in state 1 or 2; zero amounts are left out.
+// Columns ID, DEAL_NO, RFQ_DATE, STATUS_DATE, RFQ_COMMISSION, LOAD_USER_NAME,
+// PRIZE_TYPE, USER_PRIZE, DEAL_INFO; ordered by deal number, load and type, so
+// a load's two rows keep one order. The period (FROM_/TO_) applies to the
+// request date; 1 switches a condition off, 3 on (PrizesReportParams).
+QString PrizesReportQuery();
+
+// The expenses report: the company's own costs (side 2) of the deals in state
+// 1 or 2, by request date, client, carrier and expense type (TYPE_FILTER with
+// CHARGE_TYPE_ID); every column of RFQ_EXPENSES with the deal and the parties.
+QString ExpensesReportQuery();
+
 }  // namespace reports

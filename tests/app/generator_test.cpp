@@ -312,6 +312,16 @@ TEST_F(GeneratedDatabase, KeepsTheRulesOfTheScreens)
         EXPECT_EQ(count("select count(*) from RFQ r where not exists (select 1 from USER_RIGHTS u "
                         "where u.USER_ID = r.RFQ_CREATOR_ID and u.ITEM_ID = 19)"),
                   0);
+        // The commission report's material: loads made by their request's
+        // maker, circular requests whose trucks earn a share, paid in every way.
+        EXPECT_EQ(count("select count(*) from RFQ_LOADS l join RFQ r on r.ID = l.RFQ_ID "
+                        "where l.LOAD_CREATOR_ID <> r.RFQ_CREATOR_ID"),
+                  0);
+        EXPECT_EQ(dm.GetConfigValue(QStringLiteral("KARVONEL_COMMISION2")), QStringLiteral("30"));
+        EXPECT_GT(count("select count(*) from RFQ_LOADS l join RFQ r on r.ID = l.RFQ_ID "
+                        "join CALC_RFQ_PRIZES(l.ID) p on 1=1 where r.DOC_TYPE = 2 and p.TRUCK_PRIZE > 0"),
+                  0);
+        EXPECT_EQ(count("select count(distinct PAYMENT_TYPE) from RFQ_PAYMENTS"), 3);
     }
     {
         SCOPED_TRACE("counters above every key");

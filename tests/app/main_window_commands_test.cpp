@@ -21,6 +21,7 @@
 #include "orders/deal_frames.h"
 #include "orders/deals_form.h"
 #include "reports/base_grid_report.h"
+#include "framework/lists/lookup_combo.h"
 
 #include <QAction>
 #include "masterdata/offers_forms.h"
@@ -330,6 +331,61 @@ TEST_F(MainWindowCommands, ReportsOpenOnceForAnAdministratorOnly)
     FreeDeferred();
 }
 
+// The commission report opens for every user, limited to his own rows for a
+// user who is not an administrator; the detailed and expenses reports only
+// for an administrator.
+TEST_F(MainWindowCommands, CommissionOpensForEveryoneDetailedAndExpensesForAnAdministrator)
+{
+    dm.ExecSQL(QStringLiteral("insert into USERS (ID, LOGIN, NAME, PASS, USER_TYPE) values (7, 'petrov', 'Петър Петров', '', 2)"));
+    BecomePlainUser();
+    dm.CurrentUserId = 7;
+    dm.SetRight(7, 26, true);
+    TfrmMain &main = Main();
+    TMessageRecorder messages;
+    main.actnDetailedReport->trigger();
+    main.actnExpensesReport->trigger();
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmDetailedReport")), nullptr);
+    EXPECT_EQ(SingleInstance(QStringLiteral("frmExpensesReport")), nullptr);
+    EXPECT_TRUE(main.actnCommission->isEnabled());
+    main.actnCommission->trigger();
+    QCoreApplication::sendPostedEvents();  // shown: refreshed
+    auto *prizes = qobject_cast<TfrmBaseGridReport *>(SingleInstance(QStringLiteral("frmPrizesReport")));
+    ASSERT_NE(prizes, nullptr);
+    EXPECT_FALSE(prizes->cbKarvonel->isEnabled());
+    EXPECT_EQ(prizes->cbKarvonel->KeyValue().toInt(), 7);
+    EXPECT_TRUE(prizes->windowTitle().endsWith(QStringLiteral(" за Петър Петров"))) << prizes->windowTitle().toStdString();
+    prizes->close();
+    FreeDeferred();
+
+    dm.IsAdmin = true;
+    main.UpdateActions();
+    const std::pair<QAction *, const char *> reports[] = {
+        {main.actnCommission, "frmPrizesReport"},
+        {main.actnDetailedReport, "frmDetailedReport"},
+        {main.actnExpensesReport, "frmExpensesReport"},
+    };
+    for (const auto &[action, name] : reports) {
+        SCOPED_TRACE(name);
+        action->trigger();
+        QCoreApplication::sendPostedEvents();
+        auto *report = qobject_cast<TfrmBaseGridReport *>(SingleInstance(QLatin1String(name)));
+        ASSERT_NE(report, nullptr);
+        EXPECT_TRUE(report->isVisible());
+        EXPECT_TRUE(report->windowTitle().startsWith(report->BaseTitle + QStringLiteral(" от ")))
+            << report->windowTitle().toStdString();
+        action->trigger();
+        EXPECT_EQ(SingleInstance(QLatin1String(name)), report);
+    }
+    // The administrator's commission report is not limited.
+    auto *all = qobject_cast<TfrmBaseGridReport *>(SingleInstance(QStringLiteral("frmPrizesReport")));
+    EXPECT_TRUE(all->cbKarvonel->isEnabled());
+    EXPECT_FALSE(all->windowTitle().contains(QStringLiteral(" за ")));
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QLatin1Char('\n')).toStdString();
+    for (const auto &[action, name] : reports)
+        SingleInstance(QLatin1String(name))->close();
+    FreeDeferred();
+}
+
 TEST_F(MainWindowCommands, AdminCommandsAreEnabledOnlyForAnAdministrator)
 {
     TfrmMain &main = Main();
@@ -365,7 +421,8 @@ TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder
     for (QAction *a : {main.actnCountries, main.actnClients, main.actnKarvonel, main.actnSettings, main.actnInvoices,
                        main.actnNewInvoice, main.actnIntInvoices, main.actnNewIntInvoice, main.actnKalendar,
                        main.actnRFQ, main.actnConfirm, main.actnContracts, main.actnWares, main.actnTrucks, main.actnDeals, main.actnKarvonelInvoices,
-                       main.actnNewKarvonelInvoice, main.actnChargeInvoices, main.actnNewChargeInvoice})
+                       main.actnNewKarvonelInvoice, main.actnChargeInvoices, main.actnNewChargeInvoice,
+                       main.actnCommission})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     // Items without a command are greyed.
     for (QMenu *menu : {main.mnuClients, main.NomPopupMenu, main.mnuComplete}) {
@@ -379,7 +436,8 @@ TEST_F(MainWindowCommands, CommandsOfAbsentWindowsAreDisabledAndToolbarIsInOrder
     dm.IsAdmin = true;
     main.UpdateActions();
     for (QAction *a : {main.actnPaymentsReport, main.actnDueBGClients, main.actnDueINTClients, main.actnDueBGKarvonels,
-                       main.actnDueINTKarvonels, main.actnPaymentsReportClients, main.actnPaymentsReportKarvonels})
+                       main.actnDueINTKarvonels, main.actnPaymentsReportClients, main.actnPaymentsReportKarvonels,
+                       main.actnCommission, main.actnDetailedReport, main.actnExpensesReport})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_EQ(main.actnDueBGClients->text(), QStringLiteral("Kлиенти - неплатени лева"));
     EXPECT_EQ(main.actnDueBGClients->text().at(0), QLatin1Char('K')); // Latin

@@ -172,6 +172,8 @@ TEST_F(StartupE2E, DatabaseWithoutVersionKeyIsBroughtToTheCurrentVersion)
 TEST_F(StartupE2E, CurrentDatabaseRunsNoUpdateStepButEveryGrant)
 {
     {
+        // A trace of the update steps: only step 4 makes this trigger.
+        Exec(folder.database(), QStringLiteral("drop trigger RFQ_LOADS_BIU0"));
         Exec(folder.database(), QStringLiteral("drop procedure CALC_RFQ_PRIZES"));
         Exec(folder.database(), QStringLiteral("drop procedure GET_DEAL_INVOICE_INFO"));
         Exec(folder.database(), QStringLiteral("revoke all on COUNTRIES from SYSDBA"));
@@ -185,9 +187,12 @@ TEST_F(StartupE2E, CurrentDatabaseRunsNoUpdateStepButEveryGrant)
     EXPECT_EQ(Value(folder.database(), QStringLiteral("select KEY_VALUE from APP_CONFIG where KEY_ID = 101")),
               QStringLiteral("30079"));
     // No update step ran; the procedure bodies every database carries are back.
+    EXPECT_EQ(Value(folder.database(), QStringLiteral("select count(*) from RDB$TRIGGERS "
+                                     "where RDB$TRIGGER_NAME = 'RFQ_LOADS_BIU0'")),
+              QStringLiteral("0"));
     EXPECT_EQ(Value(folder.database(), QStringLiteral("select count(*) from RDB$PROCEDURES "
                                      "where RDB$PROCEDURE_NAME = 'CALC_RFQ_PRIZES'")),
-              QStringLiteral("0"));
+              QStringLiteral("1"));
     EXPECT_EQ(Value(folder.database(), QStringLiteral("select count(*) from RDB$PROCEDURES "
                                      "where RDB$PROCEDURE_NAME = 'GET_DEAL_INVOICE_INFO'")),
               QStringLiteral("1"));

@@ -189,6 +189,37 @@ TEST(Procedures, CalcRfqPrizesFollowsTheCommissionRules)
     }
 }
 
+// The commission of one load reads its request's loads and their own rows
+// only, however many expenses and loads the database holds, on a database
+// whose index statistics were never computed (as a company's grows from the
+// empty delivered one).
+TEST(Procedures, CalcRfqPrizesReadsOnlyItsRequestsRows)
+{
+    TestDatabase tdb;
+    Deals d(tdb);
+    const int r = d.request(0, 100);
+    const int l1 = d.load(r, d.confirmation(400));
+    const int l2 = d.load(r, d.confirmation(300));
+    d.expense(l1, 2, 50);
+    d.expense(l2, 2, 25);
+    tdb.exec(QStringLiteral(
+        "execute block as declare i integer = 1; begin while (i <= 800) do begin "
+        "insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, STATUS) values (50000 + :i, 40000 + :i / 2, 0, 1); "
+        "insert into RFQ_EXPENSES (ID, RFQ_LOADS_ID, IO_TYPE, EXPENSE_TYPE, AMT, CURRENCY, AMT_BG) "
+        "values (60000 + :i, 50000 + :i, 1 + mod(:i, 3), 1, 1, 1, 1); i = i + 1; end end"));
+    db::Attachment& att = tdb.attach();
+    const QString rowsRead = QStringLiteral(
+        "select r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS from MON$ATTACHMENTS a"
+        " join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    const QString call = QStringLiteral("select GROSS_PROFIT from CALC_RFQ_PRIZES(%1)").arg(l2);
+    Value(att, call);  // the procedure is loaded
+    const qint64 before = Value(att, rowsRead).toLongLong();
+    const qint64 idle = Value(att, rowsRead).toLongLong() - before;
+    const qint64 start = Value(att, rowsRead).toLongLong();
+    EXPECT_NEAR(Value(att, call).toDouble(), 400 + 300 - 100 - 50 - 25, kCent);
+    EXPECT_LT(Value(att, rowsRead).toLongLong() - start - idle, 60);
+}
+
 TEST(Procedures, GetDealInvoiceInfoSumsOneSideAndNamesItsLatestInvoice)
 {
     TestDatabase tdb;

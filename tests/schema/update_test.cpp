@@ -169,8 +169,9 @@ TEST(SchemaUpdates, At30079NothingRunsAndEveryTableIsGranted)
 {
     TestDatabase tdb;
     db::Attachment& att = tdb.attach();
-    // A trace of the update steps: only step 3 makes this procedure. The
+    // A trace of the update steps: only step 4 makes this trigger. The
     // bodies every database at this version carries come back.
+    tdb.exec("DROP TRIGGER RFQ_LOADS_BIU0");
     tdb.exec("DROP PROCEDURE CALC_RFQ_PRIZES");
     tdb.exec("DROP PROCEDURE GET_DEAL_INVOICE_INFO");
     {
@@ -178,7 +179,10 @@ TEST(SchemaUpdates, At30079NothingRunsAndEveryTableIsGranted)
         EXPECT_EQ(schema::StoredDatabaseVersion(att, tr), 30079);
     }
     ASSERT_TRUE(Update(att, 30079));
-    EXPECT_FALSE(HasProcedure(att, "CALC_RFQ_PRIZES"));
+    EXPECT_EQ(Value(att, QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'RFQ_LOADS_BIU0'"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(HasProcedure(att, "CALC_RFQ_PRIZES"));
     EXPECT_TRUE(HasProcedure(att, "GET_DEAL_INVOICE_INFO"));
 
     {
@@ -338,4 +342,35 @@ TEST(SchemaUpdates, TheOwnerIndexesOfPartnerDetailsAreMadeOnce)
     check();
     ASSERT_TRUE(Update(att, 30079, schema::TargetDatabaseVersion, &error)) << error.toStdString();
     check();
+}
+
+// A database at the current version whose commission procedure an older
+// program made (one that read every expense on each call) gets the body the
+// update steps make; both carry one text.
+TEST(SchemaUpdates, TheCommissionProcedureOfAnOlderProgramIsReplaced)
+{
+    TestDatabase tdb;
+    db::Attachment& att = tdb.attach();
+    {
+        db::Transaction tr(att);
+        ASSERT_TRUE(schema::RunScript(att, tr, QStringLiteral(R"sql(
+            SET TERM ^ ;
+            CREATE OR ALTER PROCEDURE CALC_RFQ_PRIZES (ID_RFQ INTEGER)
+            RETURNS (GROSS_PROFIT DOUBLE PRECISION, COMMISSION DOUBLE PRECISION,
+                     TRUCK_PRIZE DOUBLE PRECISION, LOAD_PRIZE DOUBLE PRECISION, LOAD_NUM INTEGER)
+            AS BEGIN LOAD_NUM = -1; SUSPEND; END^
+            SET TERM ; ^)sql")));
+        if (tr.isActive())
+            tr.commit();
+    }
+    ASSERT_EQ(Value(att, QStringLiteral("select LOAD_NUM from CALC_RFQ_PRIZES(999)")).toInt(), -1);
+    ASSERT_TRUE(Update(att, 30079));
+    EXPECT_EQ(Value(att, QStringLiteral("select LOAD_NUM from CALC_RFQ_PRIZES(999)")).toInt(), 0);
+    db::Transaction tr(att);
+    EXPECT_TRUE(schema::ScriptIsCurrent(att, tr, schema::ScriptText(QStringLiteral("updates/03_calc_rfq_prizes.sql"))));
+    EXPECT_TRUE(schema::ScriptIsCurrent(att, tr, schema::ScriptText(QStringLiteral("current/06_calc_rfq_prizes.sql"))));
+    EXPECT_FALSE(Value(att, QStringLiteral("select RDB$PROCEDURE_SOURCE from RDB$PROCEDURES"
+                                           " where RDB$PROCEDURE_NAME = 'CALC_RFQ_PRIZES'"))
+                     .toString()
+                     .contains(QStringLiteral(" IN (SELECT")));
 }

@@ -232,6 +232,10 @@ public:
         say(QStringLiteral("counters"));
         AdjustCountersForTables(dm);
         dm.IBTransaction.Commit();
+        // The commission percentages the settings dialog proposes: the
+        // commission report shows the trucks' commissions as well.
+        dm.SetConfigValue(QStringLiteral("KARVONEL_COMMISION"), QStringLiteral("26"));
+        dm.SetConfigValue(QStringLiteral("KARVONEL_COMMISION2"), QStringLiteral("30"));
     }
 
 private:
@@ -679,7 +683,9 @@ private:
             const QString series = (i % 17 == 0) ? QStringLiteral("B") : QString();
             const QString rfqNoD = QString::number(rfqNo) + series;
             const bool domestic = rnd.chance(0.1);
-            const int docType = domestic ? 100 : (loadsN == 1 ? 0 : 1);
+            // Every other request of several loads abroad is circular (out
+            // and back), so its truck earns a commission of its own.
+            const int docType = domestic ? 100 : (loadsN == 1 ? 0 : (i % 4 == 1 ? 2 : 1));
             const int fromCity = rnd.pick(bgCities);
             const Partner &firstClient = clients[size_t(rnd.below(int(clients.size())))];
             const int toCity = domestic ? rnd.pick(bgCities) : (firstClient.bulgarian ? rnd.pick(foreignCities)
@@ -695,12 +701,16 @@ private:
                 price = roundx2(kvPay * RateEUR);
             }
             const QDate deadline = r.date.addDays(rnd.between(2, 6));
+            // Drawn in the order the row lists them; the request's maker
+            // makes its loads as well (and earns their commission).
+            const int pricePcs = rnd.chance(0.7) ? 1 : 2;
+            const int priceDays = rnd.pick(std::vector<int>{15, 30, 45, 60});
+            const int creator = dispatchers.empty() ? Admin : rnd.pick(dispatchers);
             rq.row({r.id, rfqNo, series.isEmpty() ? QVariant() : QVariant(series), rfqNoD, r.date, docType,
                     r.status, 0, r.carrier, kvp.contactor, kvp.address, kvp.phone.left(25), kvp.email.left(25),
-                    kvp.vatNo, firstClient.id, firstClient.id, price, rnd.chance(0.7) ? 1 : 2,
-                    rnd.pick(std::vector<int>{15, 30, 45, 60}), kvp.bulgarian ? 1 : 0,
+                    kvp.vatNo, firstClient.id, firstClient.id, price, pricePcs, priceDays, kvp.bulgarian ? 1 : 0,
                     kvCur ? QVariant(kvCur) : QVariant(), kvCur ? QVariant(RateEUR) : QVariant(),
-                    kvCur ? QVariant(kvPay) : QVariant(), dispatchers.empty() ? Admin : rnd.pick(dispatchers),
+                    kvCur ? QVariant(kvPay) : QVariant(), creator,
                     truckType, truck, trailer, personName(),
                     QStringLiteral("+359 89%1").arg(rnd.digits(7)), cityCountry.value(fromCity), cityName.value(fromCity),
                     countryCode.value(cityCountry.value(fromCity)), r.date.addDays(1), 20.0, S(rnd.pick(cargo)),
@@ -766,7 +776,7 @@ private:
                         S("Общ товар"), what, weight, double(rnd.between(4, 33)), cityCountry.value(lFrom),
                         lFrom, countryCode.value(cityCountry.value(lFrom)), S("Складова база"), r.date.addDays(1),
                         r.date.addDays(2), cityCountry.value(lTo), lTo, countryCode.value(cityCountry.value(lTo)),
-                        S("Централен склад"), deadline, douane(lFrom), douane(lTo), Admin, l.status == 2 ? 1 : 0,
+                        S("Централен склад"), deadline, douane(lFrom), douane(lTo), creator, l.status == 2 ? 1 : 0,
                         l.status == 2 ? Admin : 0});
                 if (l.confirm && !underContract) {
                     // The loader of the request that the invoice screens read: the
@@ -846,9 +856,12 @@ private:
             post.setParam("NOTES", S("Банков превод"));
             post.setParam("ID", e.id);
             post.execute();
-            if (paid)
-                pay.row({key(51), io, rfq, load, e.id, d.addDays(20), e.amt, e.currency, e.total,
-                         S("Банков превод"), QVariant()});
+            if (paid) {
+                // Mostly by bank, some in cash, a few set off.
+                const int id = key(51);
+                const char *type = id % 10 < 7 ? "Банков превод" : id % 10 < 9 ? "КАСА" : "Прихващане";
+                pay.row({id, io, rfq, load, e.id, d.addDays(20), e.amt, e.currency, e.total, S(type), QVariant()});
+            }
         };
         for (const Request &r : requests) {
             const qint64 age = r.date.daysTo(until);
