@@ -744,6 +744,11 @@ void TDataSet::ClearFields()
 
 TField *TDataSet::FindField(const QString &name) const
 {
+    // Names are unique regardless of case, so a name spelt as the field is
+    // (the common case, and a cheap comparison) is that field.
+    for (const auto &f : m_fields)
+        if (f->m_name == name)
+            return f.get();
     for (const auto &f : m_fields)
         if (f->m_name.compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
