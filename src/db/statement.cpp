@@ -84,7 +84,13 @@ std::vector<ColumnInfo> describe(Firebird::IMessageMetadata* meta)
 QString decodeUtf8(const char* p, int len)
 {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
-    QString s(len, Qt::Uninitialized);
+    // The string is made at its final length: one character per byte that
+    // does not continue a sequence (a text that decodes here has no other
+    // bytes), so a Cyrillic text takes half the room of one sized by bytes.
+    int chars = 0;
+    for (int i = 0; i < len; ++i)
+        chars += (u[i] & 0xC0) != 0x80;
+    QString s(chars, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(s.data());
     int n = 0;
     for (int i = 0; i < len;) {
@@ -99,7 +105,6 @@ QString decodeUtf8(const char* p, int len)
             return QString::fromUtf8(p, len);
         }
     }
-    s.truncate(n);
     return s;
 }
 
