@@ -1165,14 +1165,10 @@ void TDataSet::fetchRows(bool keepPosition)
     m_transaction->StatementDone();
     const int oldCurrent = m_current;
     bindFields(st.columns());
-    std::vector<Row> rows;
-    rows.reserve(fetched.size());
-    for (db::Row &r : fetched) {
+    for (db::Row &r : fetched)
         if (r.size() < m_slotCount)
             r.resize(m_slotCount);
-        rows.push_back(std::move(r));
-    }
-    m_rows = std::move(rows);
+    m_rows = std::move(fetched);
     invalidateIndexes();
     m_edit.clear();
     m_old.clear();
