@@ -34,6 +34,7 @@ using bench::Timer;
 
 // The raw fetch of the table's rows in this run; every figure is set beside it.
 double g_rawMs = 0;
+double g_rawCpuMs = 0;
 
 void report(const char *what, double ms, long long count = 0)
 {
@@ -115,16 +116,20 @@ int main(int argc, char **argv)
             bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), select);
         report("raw fetch: OO API into the message buffer", raw.ms, raw.rows);
         g_rawMs = raw.ms;
+        g_rawCpuMs = raw.cpuMs;
     }
+    double layerCpu = 0, openCpu = 0;
     {
         double best = 0;
         long long n = 0;
         for (int run = 0; run < 3; ++run) {
             Timer t;
+            bench::CpuTimer cpu;
             db::Statement st(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), select);
             db::Cursor c = st.open();
             const auto all = c.fetchAll();
             best = run == 0 ? t.ms() : std::min(best, t.ms());
+            layerCpu = run == 0 ? cpu.ms() : std::min(layerCpu, cpu.ms());
             n = (long long)all.size();
         }
         report("the same select fetched by the db layer alone", best, n);
@@ -135,11 +140,17 @@ int main(int argc, char **argv)
             if (run > 0)
                 q.Close();
             Timer t;
+            bench::CpuTimer cpu;
             q.Open();
             best = run == 0 ? t.ms() : std::min(best, t.ms());
+            openCpu = run == 0 ? cpu.ms() : std::min(openCpu, cpu.ms());
         }
         report("open: fetch every row, calculate each", best, q.RecordCount());
     }
+    // The same three by the processor time of this thread, which the other
+    // processes of a shared machine disturb less than the clock.
+    std::printf("  processor time: raw fetch %.1f ms, db layer %.1f ms (%.2f x), open %.1f ms (%.2f x)\n",
+                g_rawCpuMs, layerCpu, layerCpu / g_rawCpuMs, openCpu, openCpu / g_rawCpuMs);
     {
         Timer t;
         long long n = 0;

@@ -38,9 +38,11 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -69,16 +71,32 @@ TfrmBaseGridForm *listIn(QWidget *w)
     return w->findChild<TfrmBaseGridForm *>();
 }
 
+// The resident size now (not the largest so far), in MB.
+long residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> parts = statm.readAll().split(' ');
+    return parts.size() > 1 ? long(parts[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) / 1024) : -1;
+}
+
 struct ListFigures
 {
-    QString caption;
+    QString command, caption;
     long long rows = 0;
     double open = 0, paint = 0, search = 0, refresh = 0, raw = -1;
     long long rawRows = -1;
+    long residentMb = -1;
+    // The list shows a dataset of the data module that was open before its
+    // command (its rows were fetched at the start): its open fetches
+    // nothing, and F5 is the figure set against the raw fetch.
+    bool fetchedBefore = false;
 };
 
 // Measures the list in window w (opened at the moment opened, by the clock).
-ListFigures measure(QWidget *w, TfrmBaseGridForm *list, const Timer &clock, double started, Tdm &dm)
+ListFigures measure(QWidget *w, TfrmBaseGridForm *list, const Timer &clock, double started, Tdm &dm,
+                    const QList<TDataSet *> &openBefore)
 {
     ListFigures f;
     f.caption = w->windowTitle();
@@ -87,8 +105,10 @@ ListFigures measure(QWidget *w, TfrmBaseGridForm *list, const Timer &clock, doub
     w->repaint();
     QCoreApplication::processEvents();
     f.paint = paint.ms();
+    f.residentMb = residentMb();
     TDataSet *ds = list->DataSet();
     f.rows = list->RecordCount();
+    f.fetchedBefore = ds && openBefore.contains(ds);
     if (ds && ds->Active()) {
         if (list->SearchFields.isEmpty())
             for (int i = 0; i < ds->FieldCount(); ++i)
@@ -180,9 +200,13 @@ int main(int argc, char **argv)
     std::printf("%-52s %10ld MB\n", "memory (largest resident size) so far", maxRssMb());
 
     // --- Every command --------------------------------------------------------
+    // Each list window once: a second command that opens a window of a class
+    // already measured over the same select (the same list reached another
+    // way) is named and skipped.
     std::vector<ListFigures> figures;
+    QStringList measuredLists;
     QList<QAction *> commands = form->ActionList;
-    if (form->actnDocClauses)
+    if (form->actnDocClauses && !commands.contains(form->actnDocClauses))
         commands << form->actnDocClauses;
     for (QAction *a : commands) {
         if (!a->isEnabled() || a->text().isEmpty())
@@ -193,26 +217,64 @@ int main(int argc, char **argv)
             std::printf("(a new record) %s\n", a->text().toLocal8Bit().constData());
             continue;
         }
+        // The data module's datasets open before the command: a list over
+        // one of them fetched its rows at the start.
+        // One the window opens or refreshes on its way up is fetched by the
+        // open after all.
+        auto openBefore = std::make_shared<QList<TDataSet *>>();
+        QList<QMetaObject::Connection> watches;
+        for (TDataSet *ds : dm->Lookups()) {
+            if (!ds->Active())
+                continue;
+            *openBefore << ds;
+            for (auto signal : {&TDataSet::opened, &TDataSet::refreshed})
+                watches << QObject::connect(ds, signal, [openBefore, ds] { openBefore->removeAll(ds); });
+        }
         const QWidgetList before = QApplication::topLevelWidgets();
-        bool measured = false;
-        double started = clock.ms();
+        // The state of one command, shared with the checks it schedules: a
+        // check still queued when the command is over finds it done.
+        struct CommandState
+        {
+            bool measured = false, done = false, duplicate = false;
+            double started = 0;
+        };
+        auto state = std::make_shared<CommandState>();
+        state->started = clock.ms();
+        const QString command = a->text();
+        const auto take = [&, state, command](QWidget *w, TfrmBaseGridForm *list) {
+            if (state->measured)
+                return;
+            state->measured = true;
+            const QString key = QString::fromLatin1(w->metaObject()->className()) + u'|'
+                                + (list->DataSet() ? list->DataSet()->SelectSQL() : QString());
+            if (measuredLists.contains(key)) {
+                state->duplicate = true;
+                return;
+            }
+            measuredLists << key;
+            const QList<TDataSet *> fetchedBefore = *openBefore;
+            for (const QMetaObject::Connection &c : watches)
+                QObject::disconnect(c);
+            figures.push_back(measure(w, list, clock, state->started, *dm, fetchedBefore));
+            figures.back().command = command;
+        };
         // A modal window: measured and closed from inside its own loop; the
         // check repeats, for a command may open its modal window after events
         // of its own (a list that opens a new record's editor).
         // Each check schedules the next one first: a window closed here may
         // ask a question in a loop of its own, which the next check answers.
-        bool commandDone = false;
-        std::function<void()> check = [&] {
-            if (commandDone)
+        auto check = std::make_shared<std::function<void()>>();
+        const std::weak_ptr<std::function<void()>> next = check;
+        *check = [&, state, next, take] {
+            if (state->done)
                 return;
-            QTimer::singleShot(20, check);
+            if (const auto again = next.lock())
+                QTimer::singleShot(20, *again);
             QWidget *w = QApplication::activeModalWidget();
             if (!w || w == form.get())
                 return;
-            if (TfrmBaseGridForm *list = listIn(w); list && !measured) {
-                figures.push_back(measure(w, list, clock, started, *dm));
-                measured = true;
-            }
+            if (TfrmBaseGridForm *list = listIn(w))
+                take(w, list);
             // A question (save the new record?) is answered "Не".
             for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
                 if (b->text().remove(u'&') == QStringLiteral("Не")) {
@@ -224,36 +286,46 @@ int main(int argc, char **argv)
             else
                 w->close();
         };
-        QTimer::singleShot(0, check);
+        QTimer::singleShot(0, *check);
         a->trigger();
-        commandDone = true;
+        state->done = true;
         QCoreApplication::processEvents();
         // A modeless window: found among the new top-level windows.
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (before.contains(w) || !w->isVisible() || w == form.get())
                 continue;
-            if (TfrmBaseGridForm *list = listIn(w); list && !measured) {
-                figures.push_back(measure(w, list, clock, started, *dm));
-                measured = true;
-            }
+            if (TfrmBaseGridForm *list = listIn(w))
+                take(w, list);
             w->close();
         }
         QCoreApplication::processEvents();
-        if (!measured)
-            std::printf("(not a list) %s\n", a->text().toLocal8Bit().constData());
+        for (const QMetaObject::Connection &c : watches)
+            QObject::disconnect(c);
+        if (state->duplicate)
+            std::printf("(a list measured already) %s\n", command.toLocal8Bit().constData());
+        else if (!state->measured)
+            std::printf("(not a list) %s\n", command.toLocal8Bit().constData());
     }
-    std::printf("\n%-34s %8s %9s %9s %9s %9s %10s %7s\n", "list", "rows", "open ms", "paint ms", "search ms",
-                "F5 ms", "raw ms", "ratio");
+    std::printf("\n%-34s %8s %9s %9s %9s %9s %10s %7s %7s %6s\n", "list", "rows", "open ms", "paint ms",
+                "search ms", "F5 ms", "raw ms", "open/raw", "F5/raw", "MB");
+    const auto padded = [](const QString &text, int width) {
+        return (text.left(width) + QString(std::max<qsizetype>(0, width - text.size()), u' ')).toUtf8();
+    };
     for (const ListFigures &f : figures) {
-        const QByteArray name = f.caption.left(34).toLocal8Bit();
+        const QByteArray name = padded(f.caption, 34);
         if (f.raw > 0)
-            std::printf("%-34s %8lld %9.1f %9.1f %9.1f %9.1f %10.1f %6.2fx%s\n", name.constData(), f.rows, f.open,
-                        f.paint, f.search, f.refresh, f.raw, f.open / f.raw,
+            std::printf("%s %8lld %9.1f %9.1f %9.1f %9.1f %10.1f %6.2fx %6.2fx %6ld%s%s\n", name.constData(), f.rows,
+                        f.open, f.paint, f.search, f.refresh, f.raw, f.open / f.raw, f.refresh / f.raw, f.residentMb,
+                        f.fetchedBefore ? "  (rows fetched at the start: F5 against raw)" : "",
                         f.rawRows == f.rows ? "" : "  (raw fetch: other row count)");
         else
-            std::printf("%-34s %8lld %9.1f %9.1f %9.1f %9.1f %10s %7s\n", name.constData(), f.rows, f.open, f.paint,
-                        f.search, f.refresh, "(failed)", "-");
+            std::printf("%s %8lld %9.1f %9.1f %9.1f %9.1f %10s %7s %7s %6ld\n", name.constData(), f.rows, f.open,
+                        f.paint, f.search, f.refresh, "(failed)", "-", "-", f.residentMb);
     }
+    std::printf("\nthe commands: ");
+    for (const ListFigures &f : figures)
+        std::printf("%s%s", &f == &figures.front() ? "" : ", ", f.command.toUtf8().constData());
+    std::printf("\n");
     std::printf("%-52s %10ld MB\n", "memory (largest resident size)", maxRssMb());
     form.reset();
     dm.reset();

@@ -39,6 +39,7 @@ using bench::Timer;
 
 // The raw fetch of the list's select in this run; every figure is set beside it.
 double g_rawMs = 0;
+double g_rawCpuMs = 0;
 
 void report(const char *what, double ms)
 {
@@ -116,18 +117,23 @@ int main(int argc, char **argv)
         const bench::RawFetchResult raw = bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(),
                                                               QStringLiteral("select * from T where (1=1) order by ID"));
         g_rawMs = raw.ms;
+        g_rawCpuMs = raw.cpuMs;
         report("raw fetch of the list's select (OO API, no layer)", raw.ms);
     }
     {
         Timer t;
+        bench::CpuTimer cpu;
         q.Open();
         const double fetch = t.ms();
+        const double fetchCpu = cpu.ms();
         list.SetDataSet(&q);
         list.show();
         list.repaint();
         app.processEvents();
         report("open: fetch, show and paint the list", t.ms());
         report("  of it the dataset's fetch of every row", fetch);
+        std::printf("  by processor time: the fetch %.1f ms, the raw fetch %.1f ms, %.2f x\n", fetchCpu, g_rawCpuMs,
+                    fetchCpu / g_rawCpuMs);
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
         std::printf("%-52s %10ld MB\n", "memory with the list open (largest resident size)", u.ru_maxrss / 1024);

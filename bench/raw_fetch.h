@@ -37,6 +37,7 @@ namespace bench {
 struct RawFetchResult
 {
     double ms = 0;
+    double cpuMs = 0;  // processor time of the thread (bench::CpuTimer)
     long long rows = 0;
 };
 
@@ -59,6 +60,7 @@ inline RawFetchResult RawFetchWithParams(db::Attachment &att, db::Transaction &t
 {
     using namespace Firebird;
     Timer t;
+    CpuTimer cpu;
     IStatus *raw = db::master()->getStatus();
     CheckStatusWrapper st(raw);
     const auto check = [&](const char *what) {
@@ -116,6 +118,7 @@ inline RawFetchResult RawFetchWithParams(db::Attachment &att, db::Transaction &t
     stmt->free(&st);
     raw->dispose();
     r.ms = t.ms();
+    r.cpuMs = cpu.ms();
     return r;
 }
 
@@ -123,6 +126,7 @@ inline RawFetchResult RawFetch(db::Attachment &att, db::Transaction &tr, const Q
 {
     using namespace Firebird;
     Timer t;
+    CpuTimer cpu;
     IStatus *raw = db::master()->getStatus();
     CheckStatusWrapper st(raw);
     const auto check = [&](const char *what) {
@@ -149,28 +153,21 @@ inline RawFetchResult RawFetch(db::Attachment &att, db::Transaction &tr, const Q
     stmt->free(&st);
     raw->dispose();
     r.ms = t.ms();
+    r.cpuMs = cpu.ms();
     return r;
 }
 
 // The fastest of a few raw fetches (the machine is shared: the minimum is the
-// least disturbed figure).
+// least disturbed figure), by the clock and by processor time each.
 inline RawFetchResult BestRawFetch(db::Attachment &att, db::Transaction &tr, const QString &sql, int runs = 3,
                                    const QVariantMap &params = {})
 {
-    if (!params.isEmpty()) {
-        RawFetchResult best = RawFetchWithParams(att, tr, sql, params);
-        for (int i = 1; i < runs; ++i) {
-            const RawFetchResult r = RawFetchWithParams(att, tr, sql, params);
-            if (r.ms < best.ms)
-                best = r;
-        }
-        return best;
-    }
-    RawFetchResult best = RawFetch(att, tr, sql);
+    const auto once = [&] { return params.isEmpty() ? RawFetch(att, tr, sql) : RawFetchWithParams(att, tr, sql, params); };
+    RawFetchResult best = once();
     for (int i = 1; i < runs; ++i) {
-        const RawFetchResult r = RawFetch(att, tr, sql);
-        if (r.ms < best.ms)
-            best = r;
+        const RawFetchResult r = once();
+        best.ms = std::min(best.ms, r.ms);
+        best.cpuMs = std::min(best.cpuMs, r.cpuMs);
     }
     return best;
 }

@@ -86,7 +86,13 @@ std::vector<ColumnInfo> describe(Firebird::IMessageMetadata* meta)
 QString decodeUtf8(const char* p, int len)
 {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
-    QString s(len, Qt::Uninitialized);
+    // The string is made at its final length: one character per byte that
+    // does not continue a sequence (a text that decodes here has no other
+    // bytes), so a Cyrillic text takes half the room of one sized by bytes.
+    int chars = 0;
+    for (int i = 0; i < len; ++i)
+        chars += (u[i] & 0xC0) != 0x80;
+    QString s(chars, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(s.data());
     int n = 0;
     for (int i = 0; i < len;) {
@@ -101,7 +107,6 @@ QString decodeUtf8(const char* p, int len)
             return QString::fromUtf8(p, len);
         }
     }
-    s.truncate(n);
     return s;
 }
 
@@ -239,6 +244,33 @@ StatementKind kindOf(unsigned t)
 
 // ---------------------------------------------------------------- Statement
 
+// A small table of the timestamps a statement has read, each placed by its
+// stored value. A hit gives the same QDateTime the conversion would (the
+// process's time zone is set once at start-up); a miss converts and takes the
+// place.
+struct Statement::TimestampCache {
+    static constexpr unsigned kSize = 256;
+    struct Entry {
+        ISC_TIMESTAMP key{};
+        QDateTime value;
+        bool used = false;
+    };
+    Entry entries[kSize];
+
+    const QDateTime& get(const ISC_TIMESTAMP& ts)
+    {
+        const std::uint32_t h = std::uint32_t(ts.timestamp_date) * 0x9E3779B1u
+                                ^ std::uint32_t(ts.timestamp_time) * 0x85EBCA77u;
+        Entry& e = entries[(h >> 16) % kSize];
+        if (!e.used || e.key.timestamp_date != ts.timestamp_date || e.key.timestamp_time != ts.timestamp_time) {
+            e.key = ts;
+            e.value = QDateTime(toQDate(ts.timestamp_date), toQTime(ts.timestamp_time));
+            e.used = true;
+        }
+        return e.value;
+    }
+};
+
 Statement::Statement(Attachment& att, Transaction& tr) : att_(&att), tr_(&tr)
 {
     att_->add(this);
@@ -373,6 +405,7 @@ void Statement::release()
     paramInfo_.clear();
     params_.clear();
     output_.clear();
+    timestamps_.reset();
 }
 
 void Statement::transactionGone()
@@ -598,6 +631,8 @@ Firebird::IMessageMetadata* Statement::buildInput(std::vector<unsigned char>& bu
 
 Row Statement::readRow(const unsigned char* buffer)
 {
+    // Each value is made in its place in the row (no temporary to move and
+    // destroy per value).
     Row row;
     row.reserve(qsizetype(columns_.size()) + readReserve_);
     for (unsigned i = 0; i < columns_.size(); ++i) {
@@ -605,7 +640,7 @@ Row Statement::readRow(const unsigned char* buffer)
         const unsigned off = outOffsets_[i];
         const unsigned nullOff = outNullOffsets_[i];
         if (*reinterpret_cast<const short*>(buffer + nullOff) != 0) {
-            row << DbValue();
+            row.emplaceBack();
             continue;
         }
         const unsigned char* p = buffer + off;
@@ -613,44 +648,53 @@ Row Statement::readRow(const unsigned char* buffer)
         case SQL_SHORT: {
             std::int16_t v;
             std::memcpy(&v, p, sizeof v);
-            row << (c.scale < 0 ? DbValue(double(v) / outDivisors_[i]) : DbValue(int(v)));
+            if (c.scale < 0)
+                row.emplaceBack(double(v) / outDivisors_[i]);
+            else
+                row.emplaceBack(int(v));
             break;
         }
         case SQL_LONG: {
             std::int32_t v;
             std::memcpy(&v, p, sizeof v);
-            row << (c.scale < 0 ? DbValue(double(v) / outDivisors_[i]) : DbValue(int(v)));
+            if (c.scale < 0)
+                row.emplaceBack(double(v) / outDivisors_[i]);
+            else
+                row.emplaceBack(int(v));
             break;
         }
         case SQL_INT64: {
             std::int64_t v;
             std::memcpy(&v, p, sizeof v);
-            row << (c.scale < 0 ? DbValue(double(v) / outDivisors_[i]) : DbValue(qlonglong(v)));
+            if (c.scale < 0)
+                row.emplaceBack(double(v) / outDivisors_[i]);
+            else
+                row.emplaceBack(qlonglong(v));
             break;
         }
         case SQL_FLOAT: {
             float v;
             std::memcpy(&v, p, sizeof v);
-            row << DbValue(double(v));
+            row.emplaceBack(double(v));
             break;
         }
         case SQL_DOUBLE:
         case SQL_D_FLOAT: {
             double v;
             std::memcpy(&v, p, sizeof v);
-            row << DbValue(v);
+            row.emplaceBack(v);
             break;
         }
         case SQL_TEXT: {
             const char* s = reinterpret_cast<const char*>(p);
             int len = int(c.length);
             if ((unsigned(c.charSet) & 0xFF) == kCharsetOctets) {
-                row << DbValue(QByteArray(s, len));
+                row.emplaceBack(QByteArray(s, len));
                 break;
             }
             while (len > 0 && s[len - 1] == ' ')
                 --len;
-            row << DbValue(decodeText(s, len, unsigned(c.charSet)));
+            row.emplaceBack(decodeText(s, len, unsigned(c.charSet)));
             break;
         }
         case SQL_VARYING: {
@@ -658,27 +702,29 @@ Row Statement::readRow(const unsigned char* buffer)
             std::memcpy(&len, p, sizeof len);
             const char* s = reinterpret_cast<const char*>(p + sizeof len);
             if ((unsigned(c.charSet) & 0xFF) == kCharsetOctets)
-                row << DbValue(QByteArray(s, len));
+                row.emplaceBack(QByteArray(s, len));
             else
-                row << DbValue(decodeText(s, len, unsigned(c.charSet)));
+                row.emplaceBack(decodeText(s, len, unsigned(c.charSet)));
             break;
         }
         case SQL_TYPE_DATE: {
             ISC_DATE d;
             std::memcpy(&d, p, sizeof d);
-            row << DbValue(toQDate(d));
+            row.emplaceBack(toQDate(d));
             break;
         }
         case SQL_TYPE_TIME: {
             ISC_TIME t;
             std::memcpy(&t, p, sizeof t);
-            row << DbValue(toQTime(t));
+            row.emplaceBack(toQTime(t));
             break;
         }
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP ts;
             std::memcpy(&ts, p, sizeof ts);
-            row << DbValue(QDateTime(toQDate(ts.timestamp_date), toQTime(ts.timestamp_time)));
+            if (!timestamps_)
+                timestamps_ = std::make_unique<TimestampCache>();
+            row.emplaceBack(timestamps_->get(ts));
             break;
         }
         case SQL_BLOB: {
@@ -686,16 +732,16 @@ Row Statement::readRow(const unsigned char* buffer)
             std::memcpy(&id, p, sizeof id);
             const QByteArray data = readBlob(att_->handle(), tr_->handle(), id);
             if (c.subType == 1)
-                row << DbValue(decodeText(data.constData(), int(data.size()), unsigned(c.charSet)));
+                row.emplaceBack(decodeText(data.constData(), int(data.size()), unsigned(c.charSet)));
             else
-                row << DbValue(data);
+                row.emplaceBack(data);
             break;
         }
         case SQL_BOOLEAN:
-            row << DbValue(*p != 0);
+            row.emplaceBack(*p != 0);
             break;
         default:
-            row << DbValue();
+            row.emplaceBack();
             break;
         }
     }

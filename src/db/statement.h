@@ -139,6 +139,10 @@ private:
     // read without asking the metadata again.
     std::vector<unsigned> outOffsets_, outNullOffsets_;
     std::vector<double> outDivisors_;
+    // Timestamps already read, by their stored value: the dates of a list
+    // repeat, and making a local date and time is the dearest value to read.
+    struct TimestampCache;
+    std::unique_ptr<TimestampCache> timestamps_;
     // The status of the fetches of this statement's cursors (one, not one per row).
     std::unique_ptr<detail::Status> fetchStatus_;
     int readReserve_ = 0;  // extra room in each row read (fetchAll)

@@ -134,6 +134,38 @@ TEST_F(StatementTest, DatesAndTimesReadAsTheServerWritesThem)
     }
 }
 
+// One statement reads thousands of timestamps, repeated and distinct, and
+// reads them again on a second open: each is the value stored in its row,
+// whatever the statement read before it.
+TEST_F(StatementTest, ManyTimestampsOfOneStatementReadAsStored)
+{
+    exec(QStringLiteral("create table TT (ID integer not null, TS timestamp)"));
+    exec(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 4000) do begin "
+        "insert into TT values (:i, iif(mod(:i, 3) = 0, dateadd(mod(:i, 7) day to timestamp '2021-03-25 00:00'), "
+        "dateadd(:i * 37 minute to timestamp '2021-03-20 00:00:01.5'))); i = i + 1; end end"));
+    const auto expected = [](int i) {
+        if (i % 3 == 0)
+            return QDateTime(QDate(2021, 3, 25).addDays(i % 7), QTime(0, 0));
+        const int minutes = i * 37;
+        return QDateTime(QDate(2021, 3, 20).addDays(minutes / 1440),
+                         QTime::fromMSecsSinceStartOfDay((minutes % 1440) * 60000 + 1500));
+    };
+    Statement st(db.att, tr, QStringLiteral("select ID, TS from TT order by ID"));
+    for (int run = 0; run < 2; ++run) {
+        Cursor cur = st.open();
+        int rows = 0, wrong = 0;
+        while (cur.fetch()) {
+            const int id = cur.value(0).toInt();
+            if (cur.value(1).toDateTime() != expected(id) && wrong++ < 5)
+                ADD_FAILURE() << "row " << id << ": " << cur.value(1).toDateTime().toString(Qt::ISODateWithMs).toStdString();
+            ++rows;
+        }
+        EXPECT_EQ(rows, 4000);
+        EXPECT_EQ(wrong, 0) << "run " << run;
+    }
+}
+
 TEST_F(StatementTest, AliasesOutputsAndRepeatedNames)
 {
     exec(QStringLiteral("create table P (ID integer, NAME varchar(20))"));

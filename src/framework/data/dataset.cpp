@@ -744,6 +744,11 @@ void TDataSet::ClearFields()
 
 TField *TDataSet::FindField(const QString &name) const
 {
+    // Names are unique regardless of case, so a name spelt as the field is
+    // (the common case, and a cheap comparison) is that field.
+    for (const auto &f : m_fields)
+        if (f->m_name == name)
+            return f.get();
     for (const auto &f : m_fields)
         if (f->m_name.compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
@@ -1160,14 +1165,10 @@ void TDataSet::fetchRows(bool keepPosition)
     m_transaction->StatementDone();
     const int oldCurrent = m_current;
     bindFields(st.columns());
-    std::vector<Row> rows;
-    rows.reserve(fetched.size());
-    for (db::Row &r : fetched) {
+    for (db::Row &r : fetched)
         if (r.size() < m_slotCount)
             r.resize(m_slotCount);
-        rows.push_back(std::move(r));
-    }
-    m_rows = std::move(rows);
+    m_rows = std::move(fetched);
     invalidateIndexes();
     m_edit.clear();
     m_old.clear();
