@@ -4,11 +4,14 @@
 //
 // Makes a database (embedded engine) with N confirmations (10 000 by
 // default), N / 5 contracts with their own cargo rows and 2 N request loads,
-// 200 of them linked to one contract as its deals; then measures the
-// confirmation list opened on "Всички" with its first screen painted (target
-// 1 s, the best of three), the contract list the same way, and the contract
-// with 200 deals saved from its list with the entries of its deals made
-// again (target 1 s).
+// 200 of them linked to one contract as its deals and 20 to another; then
+// measures the confirmation list opened on "Всички" with its first screen
+// painted (target 1 s, the best of three), the contract list the same way,
+// and the contract with 200 deals saved from its list with the entries of
+// its deals made again (target 1 s), beside the contract with 20 deals (the
+// statements are as many for 200 deals as for 20). Each figure is given with
+// the process's processor time beside it (the embedded engine works in the
+// process; the machine may be shared).
 
 #include "bench_support.h"
 #include "framework/forms/application.h"
@@ -23,6 +26,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -33,22 +38,35 @@ void report(const char *what, double ms, double target)
     std::printf("%-52s %10.2f ms   (target %.0f ms)\n", what, ms, target);
 }
 
+// Processor time of the whole process (user and system), in milliseconds.
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 template <class List>
 List *OpenBest(TfrmBaseForm &root, TMasterDataDM &dm, QApplication &app, const char *what)
 {
     List *list = nullptr;
-    double best = 1e9;
+    double best = 1e9, bestCpu = 0;
     for (int run = 0; run < 3; ++run) {
         delete list;
+        const double c0 = cpuMs();
         bench::Timer t;
         list = root.CreateChildForm<List>(dm);
         list->resize(1200, 640);
         list->show();
         app.processEvents();
         list->repaint();
-        best = std::min(best, t.ms());
+        if (t.ms() < best) {
+            best = t.ms();
+            bestCpu = cpuMs() - c0;
+        }
     }
     report(what, best, 1000);
+    std::printf("  processor time %.2f ms\n", bestCpu);
     std::printf("  rows: %d, caption: %s\n", list->qDocs.RecordCount(), qPrintable(list->windowTitle()));
     return list;
 }
@@ -80,7 +98,7 @@ int main(int argc, char **argv)
             "1 + mod(:i, 2), 2 - mod(:i, 2), iif(mod(:i, 2) = 0, 'BG', 'DE'), iif(mod(:i, 2) = 0, 'DE', 'BG'), "
             "dateadd(4 day to :d), iif(mod(:i, 3) = 0, null, :i || '-1'), 'Палети', 'Бележка', 20, 1); "
             "insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, PRIME, DEAL_NO, STATUS, LOAD_GROSS_WEIGHT) values "
-            "(:i * 2, :i, iif(:i <= 200, %1 + 1, 0), 0, :i || '-1', 1, 24000); "
+            "(:i * 2, :i, iif(:i <= 200, %1 + 1, iif(:i <= 220, %1 + 2, 0)), 0, :i || '-1', 1, 24000); "
             "insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, PRIME, DEAL_NO, STATUS) values "
             "(:i * 2 + 1, :i, 0, 0, :i || '-2', 0); "
             "if (i <= %2) then begin "
@@ -110,15 +128,30 @@ int main(int argc, char **argv)
     delete conf;
     TfrmRFQContractsList *list =
         OpenBest<TfrmRFQContractsList>(root, dm, app, "contracts on \"Всички\", first screen painted");
-    {
-        list->qDocs.Locate(QStringLiteral("ID"), rows + 1);
-        bench::Timer t;
-        list->qDocs.Edit();
-        list->qDocs.FieldByName(QStringLiteral("PRICE")).SetAsFloat(1650);
-        list->qDocs.Post();
-        report("contract of 200 deals saved, entries made again", t.ms(), 1000);
-        std::printf("  entries at the new price: %d\n",
-                    dm.QueryInteger(QStringLiteral("select count(*) from RFQ_INVOICES where IO_TYPE = 1 and AMT = 1650")));
+    // Each contract saved three times at a new price (the best counts).
+    for (const int deals : {200, 20}) {
+        const int contract = rows + (deals == 200 ? 1 : 2);
+        double best = 1e9, bestCpu = 0;
+        for (int run = 0; run < 3; ++run) {
+            list->qDocs.Locate(QStringLiteral("ID"), contract);
+            const double c0 = cpuMs();
+            bench::Timer t;
+            list->qDocs.Edit();
+            list->qDocs.FieldByName(QStringLiteral("PRICE")).SetAsFloat(1650 + run);
+            list->qDocs.Post();
+            if (t.ms() < best) {
+                best = t.ms();
+                bestCpu = cpuMs() - c0;
+            }
+        }
+        report(deals == 200 ? "contract of 200 deals saved, entries made again"
+                            : "contract of 20 deals saved, entries made again",
+               best, 1000);
+        std::printf("  processor time %.2f ms; entries at the new price: %d\n", bestCpu,
+                    dm.QueryInteger(QStringLiteral("select count(*) from RFQ_INVOICES i join RFQ_LOADS l on "
+                                                   "(l.ID = i.RFQ_LOADS_ID) where i.IO_TYPE = 1 and i.AMT = 1652 "
+                                                   "and l.RFQ_ADDRESS_ID = %1")
+                                        .arg(contract)));
     }
     {
         // The same contract through its editor: opened with its 200 deals and

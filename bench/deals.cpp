@@ -1,14 +1,19 @@
 // The deals window on a generated database.
 //
-//   bench_deals [--rows N]   (QT_QPA_PLATFORM=offscreen is fine)
+//   bench_deals [--rows N] [--db FILE]   (QT_QPA_PLATFORM=offscreen is fine)
 //
 // Makes a database from the schema in a temporary folder (embedded engine)
 // with N requests (10 000 by default), two loads (deals) each, N client
-// documents linked to the first load of each request and 3 N expenses; then
-// measures the window opened with both lists filled and painted (target 1 s)
-// and a filter refresh of the deal list (0.5 s).
+// documents linked to the first load of each request and 3 N expenses, or
+// works on a copy of FILE (a database made by karvonel-gen); then measures
+// the window opened with both lists filled and painted (target 1 s) and a
+// filter refresh of the deal list (0.5 s). Each figure is given for the first
+// run and as the best of three (the machine is shared), with the process's
+// processor time (the embedded engine works in the process) beside it; then
+// each list's statement alone and fetched raw (bench/raw_fetch.h).
 
 #include "bench_support.h"
+#include "raw_fetch.h"
 #include "framework/forms/application.h"
 #include "framework/lists/data_grid.h"
 #include "framework/settings/settings.h"
@@ -21,15 +26,52 @@
 
 #include <QLineEdit>
 #include <QTabBar>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 void report(const char *what, double ms, double target)
 {
     std::printf("%-48s %10.2f ms   (target %.0f ms)\n", what, ms, target);
+}
+
+// Processor time of the whole process (user and system), in milliseconds.
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Runs prepare (untimed) and then action (timed) three times: the first
+// run, the best run and the processor time of the best.
+void measure(const char *what, double target, const std::function<void()> &prepare,
+             const std::function<void()> &action)
+{
+    double first = 0, best = 1e18, bestCpu = 0;
+    for (int run = 0; run < 3; ++run) {
+        prepare();
+        const double c0 = cpuMs();
+        bench::Timer t;
+        action();
+        const double ms = t.ms();
+        const double cpu = cpuMs() - c0;
+        if (run == 0)
+            first = ms;
+        if (ms < best) {
+            best = ms;
+            bestCpu = cpu;
+        }
+    }
+    report(what, best, target);
+    std::printf("  first run %.2f ms; processor time of the best %.2f ms\n", first, bestCpu);
 }
 
 }  // namespace
@@ -44,7 +86,16 @@ int main(int argc, char **argv)
     testsupport::TestDatabase tdb(testsupport::TestDatabase::Version::Current,
                                   testsupport::TestDatabase::Content::SampleRows);
     FixedClock clock(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
-    {
+    db::ConnectionParams params = tdb.params();
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--db")); at >= 0 && at + 1 < args.size()) {
+        params.database = dir.filePath(QStringLiteral("given.fdb"));
+        if (!QFile::copy(args[at + 1], params.database)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(args[at + 1]));
+            return 1;
+        }
+        std::printf("database: a copy of %s\n", qPrintable(args[at + 1]));
+    } else {
         bench::Timer t;
         tdb.exec(QStringLiteral(
             "execute block as declare i integer = 1; declare d date; begin "
@@ -74,51 +125,67 @@ int main(int argc, char **argv)
     }
     TMasterDataDM dm;
     dm.ConnectPauseMs = 0;
-    dm.IBDatabase.Params = tdb.params();
+    dm.IBDatabase.Params = params;
     dm.IsAdmin = true;
     if (!dm.Connect())
         return 1;
 
     TfrmBaseForm root;
     TfrmDeals *form = nullptr;
-    {
-        bench::Timer t;
-        form = root.CreateChildForm<TfrmDeals>(dm);
-        form->resize(1200, 760);
-        form->show();
+    measure(
+        "window opened, both lists filled and painted", 1000,
+        [&] {
+            delete form;
+            form = nullptr;
+        },
+        [&] {
+            form = root.CreateChildForm<TfrmDeals>(dm);
+            form->resize(1200, 760);
+            form->show();
+            app.processEvents();
+            form->repaint();
+        });
+    std::printf("  documents: %d, deals: %d\n", form->frameConf->qList.RecordCount(),
+                form->frameCargo->qList.RecordCount());
+    TframeDealsCargoList *cargo = form->frameCargo;
+    measure(
+        "deal list filtered (number, tab) and painted", 500,
+        [&] {
+            cargo->eNoFrom->clear();
+            cargo->tsDocuments->setCurrentIndex(0);  // refreshes
+            app.processEvents();
+        },
+        [&] {
+            cargo->eNoFrom->setText(QStringLiteral("5000"));
+            cargo->tsDocuments->setCurrentIndex(1);  // refreshes
+            app.processEvents();
+            cargo->repaint();
+        });
+    std::printf("  deals: %d\n", cargo->qList.RecordCount());
+    measure("deal list refreshed on its row", 500, [] {}, [&] {
+        cargo->aRefresh->trigger();
         app.processEvents();
-        form->repaint();
-        report("window opened, both lists filled and painted", t.ms(), 1000);
-        std::printf("  documents: %d, deals: %d\n", form->frameConf->qList.RecordCount(),
-                    form->frameCargo->qList.RecordCount());
-    }
-    {
-        bench::Timer t;
-        form->frameCargo->eNoFrom->setText(QStringLiteral("5000"));
-        form->frameCargo->tsDocuments->setCurrentIndex(1);  // refreshes
-        app.processEvents();
-        form->frameCargo->repaint();
-        report("deal list filtered (number, tab) and painted", t.ms(), 500);
-        std::printf("  deals: %d\n", form->frameCargo->qList.RecordCount());
-    }
-    {
-        bench::Timer t;
-        form->frameCargo->aRefresh->trigger();
-        app.processEvents();
-        form->frameCargo->repaint();
-        report("deal list refreshed on its row", t.ms(), 500);
-    }
-    {
-        // Where the time goes: the deal list's statement alone, then the
-        // document list's.
-        bench::Timer t;
-        form->frameCargo->qList.Close();
-        form->frameCargo->qList.Open();
-        report("  deal list reopened (no paint)", t.ms(), 0);
-        bench::Timer t2;
-        form->frameConf->qList.Close();
-        form->frameConf->qList.Open();
-        report("  document list reopened (no paint)", t2.ms(), 0);
+        cargo->repaint();
+    });
+    // Where the time goes, on the lists as the window opens them: each
+    // statement through the dataset (no paint), then fetched raw.
+    cargo->eNoFrom->clear();
+    cargo->tsDocuments->setCurrentIndex(0);
+    app.processEvents();
+    for (TDealListFrame *f : std::initializer_list<TDealListFrame *>{form->frameCargo, form->frameConf}) {
+        const bool deals = f == form->frameCargo;
+        measure(deals ? "  deal list reopened (no paint)" : "  document list reopened (no paint)", 0, [] {}, [&] {
+            f->qList.Close();
+            f->qList.Open();
+        });
+        QVariantMap params;
+        for (int i = 0; i < f->qList.ParamCount(); ++i)
+            params.insert(f->qList.Param(i).Name(), f->qList.Param(i).Value);
+        const double c0 = cpuMs();
+        const bench::RawFetchResult raw = bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(),
+                                                              f->qList.SelectSQL(), 3, params);
+        std::printf("  %-46s %10.2f ms   (%lld rows; processor time of three %.2f ms)\n",
+                    deals ? "deal list, raw fetch" : "document list, raw fetch", raw.ms, raw.rows, cpuMs() - c0);
     }
     delete form;
     dm.Disconnect();

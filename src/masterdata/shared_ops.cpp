@@ -92,37 +92,56 @@ void deleteUnpostedEntries(TBaseDM &dm, const EntrySide &s, int ownerId)
                       ownerId, KeptEntry));
 }
 
-// Steps 4 to 7: the freight of the document, the money rule, the new entry,
-// the owner's invoicing state.
-void insertPlannedEntry(TBaseDM &dm, const EntrySide &s, int documentId, int ownerId)
+// Steps 4 and 5: what the planned entry of a document holds.
+struct PlannedEntry
+{
+    double amount = 0;
+    MoneyTotals totals;
+    int currency = 0;
+};
+
+PlannedEntry plannedEntry(TBaseDM &dm, const EntrySide &s, int documentId)
 {
     const QVariant withVat =
         dm.QueryValue(Format("select WITH_VAT from %s where ID=%d", s.documentTable, documentId));
     const bool vatDue = !db::isNull(withVat) && withVat.toString() == QLatin1String("1");
-    const MoneyTotals totals = ComputeMoneyTotals(
+    PlannedEntry e;
+    e.totals = ComputeMoneyTotals(
         dm.QueryFloat(Format("select sum(PRICE) from %s where ID=%d", s.documentTable, documentId)),
         vatDue ? 0.2 : 0.0);
-    double amount = roundx2(
+    e.amount = roundx2(
         dm.QueryFloat(Format("select sum(KV_CURRENCY_PAY_PRICE) from %s where ID=%d", s.documentTable, documentId)));
-    int currency =
+    e.currency =
         dm.QueryInteger(Format("select sum(KV_CURRENCY_TYPE) from %s where ID=%d", s.documentTable, documentId));
-    if (currency == 0) {
-        amount = totals.net;
-        currency = CurrencyIdByCode(dm, QStringLiteral("BGN"));
+    if (e.currency == 0) {
+        e.amount = e.totals.net;
+        e.currency = CurrencyIdByCode(dm, QStringLiteral("BGN"));
     }
+    return e;
+}
 
+// The amounts travel as numbers, never as text of the machine's locale.
+QVariantMap entryParams(const PlannedEntry &e)
+{
+    return {{QStringLiteral("AMT"), e.amount},
+            {QStringLiteral("AMT_BG"), e.totals.net},
+            {QStringLiteral("VAT"), e.totals.vat},
+            {QStringLiteral("AMT_TOTAL"), e.totals.total},
+            {QStringLiteral("DUE_AMOUNT"), e.totals.total}};
+}
+
+// Steps 4 to 7: the freight of the document, the money rule, the new entry,
+// the owner's invoicing state.
+void insertPlannedEntry(TBaseDM &dm, const EntrySide &s, int documentId, int ownerId)
+{
+    const PlannedEntry e = plannedEntry(dm, s, documentId);
     const int id = dm.GetCounterValue(49);
     const int rfqId = s.ioType == 2 ? ownerId : 0;
     const int loadId = s.ioType == 1 ? ownerId : 0;
-    // The amounts travel as numbers, never as text of the machine's locale.
     dm.ExecSQL(Format("insert into RFQ_INVOICES(ID,AMT,AMT_BG,VAT,AMT_TOTAL,CURRENCY,DUE_AMOUNT,PAID_AMOUNT,"
                       "RFQ_ID,RFQ_LOADS_ID,IO_TYPE) values(%d,:AMT,:AMT_BG,:VAT,:AMT_TOTAL,%d,:DUE_AMOUNT,0,%d,%d,%d)",
-                      id, currency, rfqId, loadId, s.ioType),
-               {{QStringLiteral("AMT"), amount},
-                {QStringLiteral("AMT_BG"), totals.net},
-                {QStringLiteral("VAT"), totals.vat},
-                {QStringLiteral("AMT_TOTAL"), totals.total},
-                {QStringLiteral("DUE_AMOUNT"), totals.total}});
+                      id, e.currency, rfqId, loadId, s.ioType),
+               entryParams(e));
     dm.ExecSQL(Format("update %s set INVOICED = 0 where ID = %d", s.ownerTable, ownerId));
 }
 
@@ -237,6 +256,49 @@ void RefreshClientInvoiceEntry(TBaseDM &dm, int loadId)
     }
     deleteUnpostedEntries(dm, ClientSide, loadId);
     insertPlannedEntry(dm, ClientSide, confirmId, loadId);
+    unit.Commit();
+}
+
+void RefreshClientInvoiceEntries(TBaseDM &dm, int documentId)
+{
+    if (documentId <= 0)
+        return;
+    // Each load of the document is what RefreshClientInvoiceEntry makes of
+    // it, in a fixed number of statements: the document's freight is read
+    // once, the keys are drawn together, and one block goes over the loads.
+    const QString loads =
+        Format("from RFQ_LOADS l where l.RFQ_ADDRESS_ID = %d and l.RFQ_ID > 0 and not exists(select 1 from "
+               "RFQ_INVOICES i where i.IO_TYPE = 1 and i.RFQ_LOADS_ID = l.ID and (i.PDATE is not null or "
+               "exists(select 1 from RFQ_PAYMENTS p where p.INVOICE_ID = i.ID)))",
+               documentId);
+    TUnitOfWork unit(dm.IBTransaction);
+    const int count = dm.QueryInteger(QStringLiteral("select count(*) ") + loads);
+    if (count == 0) {
+        unit.Commit();
+        return;
+    }
+    const PlannedEntry e = plannedEntry(dm, ClientSide, documentId);
+    const int first = dm.GetCounterValues(49, count);
+    // A load linked by another station since the count draws its key on
+    // its own, as GetCounterValue would.
+    QVariantMap params = entryParams(e);
+    params.insert(QStringLiteral("FIRST_ID"), first);
+    params.insert(QStringLiteral("LAST_ID"), first + count - 1);
+    dm.ExecSQL(Format("execute block (FIRST_ID integer = :FIRST_ID, LAST_ID integer = :LAST_ID, "
+                      "AMT double precision = :AMT, AMT_BG double precision = :AMT_BG, VAT double precision = :VAT, "
+                      "AMT_TOTAL double precision = :AMT_TOTAL, DUE_AMOUNT double precision = :DUE_AMOUNT) as "
+                      "declare LOAD_ID integer; declare NEW_ID integer; begin NEW_ID = FIRST_ID; "
+                      "for select l.ID %s order by l.ID into :LOAD_ID do begin "
+                      "delete from RFQ_INVOICES where IO_TYPE = 1 and RFQ_LOADS_ID = :LOAD_ID and not %s; "
+                      "if (NEW_ID > LAST_ID) then in autonomous transaction do "
+                      "execute procedure GETCOUNTERVAL(49) returning_values :NEW_ID; "
+                      "insert into RFQ_INVOICES(ID,AMT,AMT_BG,VAT,AMT_TOTAL,CURRENCY,DUE_AMOUNT,PAID_AMOUNT,RFQ_ID,"
+                      "RFQ_LOADS_ID,IO_TYPE) values (:NEW_ID, :AMT, :AMT_BG, :VAT, :AMT_TOTAL, %d, :DUE_AMOUNT, 0, 0, "
+                      ":LOAD_ID, 1); "
+                      "update RFQ_LOADS set INVOICED = 0 where ID = :LOAD_ID; "
+                      "NEW_ID = NEW_ID + 1; end end",
+                      loads, KeptEntry, e.currency),
+               params);
     unit.Commit();
 }
 

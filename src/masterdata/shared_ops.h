@@ -67,6 +67,9 @@ QDate DueDate(TBaseDM &dm, int days, int kind, const QDate &start);
 // payments) and gets none. Resets the load's INVOICED to 0 when an entry is
 // made.
 void RefreshClientInvoiceEntry(TBaseDM &dm, int loadId);
+// The same for every deal of a client document (its loads with RFQ_ID > 0),
+// with as many statements for 200 deals as for one.
+void RefreshClientInvoiceEntries(TBaseDM &dm, int documentId);
 
 // The carrier-side twin (IO_TYPE 2) for a request, from the request's own
 // freight. A request with a posted carrier entry (or one with payments) is

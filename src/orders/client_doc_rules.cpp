@@ -324,14 +324,7 @@ void PurgeUnsavedDocument(TBaseDM &dm, int documentId, int primeCargoLoad)
 
 void RegenerateDocumentEntries(TBaseDM &dm, int documentId)
 {
-    dm.RunInUnit([&] {
-        const QString ids = dm.QueryValue(Format("select list(ID, ',') from RFQ_LOADS where RFQ_ADDRESS_ID = %d and "
-                                                 "RFQ_ID > 0",
-                                                 documentId))
-                                .toString();
-        for (const QString &id : ids.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            RefreshClientInvoiceEntry(dm, id.trimmed().toInt());
-    });
+    RefreshClientInvoiceEntries(dm, documentId);
 }
 
 // --- Storno ---

@@ -335,7 +335,12 @@ TframeDealsCargoList::TframeDealsCargoList(QWidget *parent, TMasterDataDM &dm)
                      // Two requests may share the digits of a deal number
                      // ("12A", "12B"): the request key keeps their deals apart.
                      QStringLiteral(
-                         "select l.*,r.KARVONEL_ID, sp.NAME KARVONEL_D,c.CLIENT_ID,cl.name CLIENT_D, "
+                         // Only the load's columns the window reads: the rest
+                         // (places, notes, hours) would widen every row the
+                         // server sorts and sends.
+                         "select l.ID,l.RFQ_ID,l.RFQ_ADDRESS_ID,l.PRIME,l.DEAL_NO,l.DEAL_NO_I,l.DEAL_DATE,l.DEAL_INFO,"
+                         "l.STATUS,l.LOAD_CODE,l.UNLOAD_CODE,l.INVOICED,r.KARVONEL_ID, sp.NAME KARVONEL_D,c.CLIENT_ID,"
+                         "cl.name CLIENT_D, "
                          "r.TRUCK_REGISTRATION,r.TRAILER_REGISTRATION,r.PRICE, c.IS_CONTRACT,c.CONF_NO,c.CONF_DATE,"
                          "r.RFQ_DATE, (select sum(AMT_TOTAL) from RFQ_EXPENSES where RFQ_LOADS_ID=l.ID) EXPENSES, "
                          "l.INVOICED+r.INVOICED INVOICED_D from RFQ_LOADS l left outer join RFQ r on(l.RFQ_ID=R.ID) "
@@ -479,7 +484,13 @@ deals::TDealFilter TframeDealsCargoList::BuildFilter() const
 
 TframeDealsConfList::TframeDealsConfList(QWidget *parent, TMasterDataDM &dm)
     : TDealListFrame(parent, dm, QStringLiteral("frameDealsConfList"),
-                     QStringLiteral("select c.*,cl.NAME CLIENT_D, l.DIRECTION, l.LOAD_DATE_FROM from RFQ_CONFIRM c "
+                     // The document's columns the list shows or computes
+                     // from, not the whole row.
+                     QStringLiteral("select c.ID,c.IS_CONTRACT,c.CONF_NO,c.CONF_DATE,c.CLIENT_ID,c.DEAL_NO,c.DEAL_DATE,"
+                                    "c.STATUS,c.PRICE,c.KV_CURRENCY_PAY_PRICE,c.TRUCK_REGISTRATION,"
+                                    "c.TRAILER_REGISTRATION,c.LOAD_DESCRIPTION,c.START_DATE,c.END_DATE,c.TOTAL_DEALS,"
+                                    "c.COUNT_DEALS,c.TOTAL_WEIGHT,c.COUNT_WEIGHT,cl.NAME CLIENT_D, l.DIRECTION, "
+                                    "l.LOAD_DATE_FROM from RFQ_CONFIRM c "
                                     "LEFT OUTER JOIN RFQ_LOADS l on(l.RFQ_ADDRESS_ID = c.ID and l.prime=1) left outer "
                                     "join CLIENTS cl on(c.CLIENT_ID=cl.ID) where (1=1) Order by c.conf_no"))
 {

@@ -506,6 +506,85 @@ TEST_F(SharedOpsTest, FailedRebuildLeavesTheOldEntry)
     EXPECT_EQ(tdb.value("select count(*) from RFQ_INVOICES where RFQ_LOADS_ID = 201").toInt(), 1);
 }
 
+// A document's deals regenerated together end as each regenerated alone
+// would: a fresh planned entry where nothing is posted or paid, posted and
+// paid deals untouched (with whatever stands beside them), the document's own
+// cargo row and another document's deal left alone; one key per new entry.
+TEST_F(SharedOpsTest, DocumentEntriesTogetherMatchEachDealAlone)
+{
+    addConfirm(101, 1, 100, 1);                     // regenerated deal by deal
+    addConfirm(102, 1, 100, 1);                     // regenerated together
+    addConfirm(103, 1, 100, 1);                     // another document
+    addLoad(399, 0, 103);
+    RefreshClientInvoiceEntry(dm, 399);
+    for (const int doc : {101, 102}) {
+        const int base = doc == 101 ? 200 : 300;
+        addLoad(base, 0, doc);                      // its own cargo row: no entry
+        for (int i = 1; i <= 6; ++i)
+            addLoad(base + i, 11, doc);
+        RefreshClientInvoiceEntry(dm, base + 2);    // a stale planned entry
+        RefreshClientInvoiceEntry(dm, base + 3);
+        RefreshClientInvoiceEntry(dm, base + 4);
+        RefreshClientInvoiceEntry(dm, base + 5);
+        addPostedEntry(base + 50, 1, 0, base + 3);  // posted beside its planned entry
+        dm.ExecSQL(QStringLiteral("update RFQ_INVOICES set PDATE = '2024-03-10' where RFQ_LOADS_ID = %1")
+                       .arg(base + 4));             // posted itself
+        dm.ExecSQL(QStringLiteral("insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, AMT_BG) "
+                                  "select %1, 1, 0, %1, ID, 30 from RFQ_INVOICES where RFQ_LOADS_ID = %1")
+                       .arg(base + 5));             // paid
+        dm.ExecSQL(QStringLiteral("update RFQ_LOADS set INVOICED = 2 where ID > %1 and ID < %2").arg(base).arg(base + 10));
+        dm.ExecSQL(QStringLiteral("update RFQ_CONFIRM set PRICE = 250, WITH_VAT = 0, KV_CURRENCY_TYPE = %1, "
+                                  "KV_CURRENCY_PAY_PRICE = 127.82 where ID = %2")
+                       .arg(sample::CurrencyEUR)
+                       .arg(doc));
+    }
+    for (int i = 1; i <= 6; ++i)
+        RefreshClientInvoiceEntry(dm, 200 + i);
+    const int counter = count("select VAL from COUNTERS where ID = 49");
+    RefreshClientInvoiceEntries(dm, 102);
+    EXPECT_EQ(count("select VAL from COUNTERS where ID = 49"), counter + 3);   // deals 1, 2 and 6
+    EXPECT_EQ(count(QStringLiteral("select count(*) from RFQ_INVOICES where ID between %1 and %2 and "
+                                   "RFQ_LOADS_ID in (301, 302, 306)")
+                        .arg(counter)
+                        .arg(counter + 2)),
+              3);
+
+    for (int i = 0; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        const auto alone = clientEntries(200 + i), together = clientEntries(300 + i);
+        ASSERT_EQ(together.size(), alone.size());
+        for (size_t k = 0; k < alone.size(); ++k) {
+            EXPECT_DOUBLE_EQ(together[k].amt, alone[k].amt);
+            EXPECT_DOUBLE_EQ(together[k].amtBg, alone[k].amtBg);
+            EXPECT_DOUBLE_EQ(together[k].vat, alone[k].vat);
+            EXPECT_DOUBLE_EQ(together[k].total, alone[k].total);
+            EXPECT_DOUBLE_EQ(together[k].due, alone[k].due);
+            EXPECT_DOUBLE_EQ(together[k].paid, alone[k].paid);
+            EXPECT_EQ(together[k].currency, alone[k].currency);
+            EXPECT_EQ(together[k].rfqId, alone[k].rfqId);
+            EXPECT_EQ(together[k].posted, alone[k].posted);
+        }
+        EXPECT_EQ(value(QStringLiteral("select INVOICED from RFQ_LOADS where ID = %1").arg(300 + i)),
+                  value(QStringLiteral("select INVOICED from RFQ_LOADS where ID = %1").arg(200 + i)));
+    }
+    // What the comparison stands on: the new price reached deals 1, 2 and 6.
+    ASSERT_EQ(clientEntries(306).size(), 1u);
+    EXPECT_DOUBLE_EQ(clientEntries(306)[0].amt, 127.82);
+    EXPECT_EQ(clientEntries(306)[0].currency, sample::CurrencyEUR);
+    EXPECT_EQ(clientEntries(303).size(), 2u);
+    EXPECT_DOUBLE_EQ(clientEntries(304)[0].total, 120);
+    EXPECT_DOUBLE_EQ(clientEntries(399)[0].total, 120);
+    EXPECT_EQ(count("select INVOICED from RFQ_LOADS where ID = 304"), 2);
+
+    // Stored for good; a failed key draw leaves the entries as they were.
+    EXPECT_EQ(tdb.value("select count(*) from RFQ_INVOICES where RFQ_LOADS_ID between 301 and 306").toInt(), 7);
+    dm.ExecSQL("update RFQ_CONFIRM set PRICE = 300 where ID = 102");
+    dm.ExecSQL("delete from COUNTERS where ID = 49");
+    dm.IBTransaction.CommitRetaining();
+    EXPECT_ANY_THROW(RefreshClientInvoiceEntries(dm, 102));
+    EXPECT_DOUBLE_EQ(clientEntries(301)[0].amt, 127.82);
+}
+
 // --- Cancelled requests ----------------------------------------------------
 
 TEST_F(SharedOpsTest, RestoreCancelledRequest)

@@ -1,6 +1,7 @@
 // The client documents' rules: numbers of both kinds, the list filters, the
 // contract summary and months, deletes, storno and copies, on real databases.
 
+#include "db/statement.h"
 #include "framework/data/basedm.h"
 #include "framework/text/clock.h"
 #include "orders/client_doc_rules.h"
@@ -256,6 +257,31 @@ TEST_F(ClientDocs, RegeneratedEntriesTakeTheNewPrice)
     EXPECT_EQ(Int("select count(*) from RFQ_INVOICES where RFQ_LOADS_ID = 102 and AMT = 1800"), 1);
     EXPECT_EQ(Int("select count(*) from RFQ_INVOICES where RFQ_LOADS_ID = 103"), 0);
     EXPECT_DOUBLE_EQ(ContractCarrierFreight(dm, 3), 1000);   // two deals of request 10 at 500
+}
+
+// Saving a contract of many deals costs as many statements as one of two.
+TEST_F(ClientDocs, RegenerationRunsAsManyStatementsForManyDealsAsForFew)
+{
+    Doc(3, 3, 1, 0, 1500);
+    Doc(4, 4, 1, 0, 1600);
+    Request(10, 77, 1);
+    Load(101, 10, 3, 0, 1, "77-01");
+    Load(102, 10, 3, 0, 1, "77-02");
+    for (int i = 0; i < 60; ++i)
+        Load(200 + i, 10, 4, 0, 1, QStringLiteral("77-%1").arg(i + 3));
+    auto statements = [this](int doc) {
+        int n = 0;
+        db::PrepareObserver previous = db::setPrepareObserver([&n](const QString &) { ++n; });
+        RegenerateDocumentEntries(dm, doc);
+        db::setPrepareObserver(std::move(previous));
+        return n;
+    };
+    const int few = statements(3);
+    const int many = statements(4);
+    EXPECT_EQ(many, few);
+    EXPECT_GT(few, 0);
+    EXPECT_EQ(Int("select count(*) from RFQ_INVOICES where IO_TYPE=1 and AMT=1600 and RFQ_LOADS_ID between 200 and 259"),
+              60);
 }
 
 TEST_F(ClientDocs, StornoAsksAndCancelsWhatItSays)

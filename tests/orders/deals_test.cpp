@@ -91,6 +91,19 @@ TEST_F(DealsTest, OpensWithBothListsFilledInTheirTexts)
     EXPECT_EQ(column(form->frameCargo, "DESTINATION_D")[0], "SOF - MUC");
     EXPECT_EQ(column(form->frameCargo, "CLIENT_D")[0], "Клиент ООД");
     EXPECT_EQ(column(form->frameCargo, "EXPENSES"), (QStringList{"НЕ", "НЕ", "НЕ", "НЕ"}));
+    // The lists select only some columns: each one the grids show or the
+    // window reads is among them.
+    const std::pair<TDealListFrame *, QStringList> read[] = {
+        {form->frameCargo, {"ID", "RFQ_ID", "RFQ_ADDRESS_ID", "STATUS", "IS_CONTRACT", "LOAD_CODE", "UNLOAD_CODE"}},
+        {form->frameConf, {"ID", "IS_CONTRACT", "TOTAL_DEALS", "COUNT_DEALS", "TOTAL_WEIGHT", "COUNT_WEIGHT", "START_DATE",
+                           "END_DATE", "PRICE"}}};
+    for (const auto &[frame, fields] : read) {
+        QStringList names = fields;
+        for (int c = 0; c < frame->Grid->ColumnCount(); ++c)
+            names << frame->Grid->Column(c).FieldName;
+        for (const QString &name : names)
+            EXPECT_NE(frame->qList.FindField(name), nullptr) << frame->objectName().toStdString() << " " << name.toStdString();
+    }
     TDataSetModel *m = form->frameCargo->Grid->Model();
     EXPECT_EQ(m->data(m->index(0, m->FindColumn("INVOICED_D")), Qt::ToolTipRole).toString(), "Неприключено фактуриране!");
     EXPECT_TRUE(m->data(m->index(0, m->FindColumn("STATUS_D")), Qt::BackgroundRole).isValid());

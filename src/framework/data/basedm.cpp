@@ -542,6 +542,22 @@ void TBaseDM::SetConfigValue(const QString &name, const QString &value)
 
 int TBaseDM::GetCounterValue(int counterId)
 {
+    return GetCounterValues(counterId, 1);
+}
+
+int TBaseDM::GetCounterValues(int counterId, int count)
+{
+    if (count < 1)
+        throw EDataSetError(Format("Counter %d: %d numbers asked", counterId, count));
+    // One number is the procedure's call; several are its calls in one block
+    // on the same transaction, which holds the counter's row between them.
+    const QString sql =
+        count == 1 ? QStringLiteral("EXECUTE PROCEDURE GETCOUNTERVAL(:ID)")
+                   : Format("execute block (ID integer = :ID) returns (RES integer) as declare n integer = %d; "
+                            "declare k integer; begin execute procedure GETCOUNTERVAL(:ID) returning_values :RES; "
+                            "while (n > 1) do begin execute procedure GETCOUNTERVAL(:ID) returning_values :k; "
+                            "n = n - 1; end suspend; end",
+                            count);
     if (!IBDatabase.Connected())
         throw EDataSetError(QStringLiteral("The database is not connected"));
     for (int attempt = 1;; ++attempt) {
@@ -550,8 +566,7 @@ int TBaseDM::GetCounterValue(int counterId)
                 IBSysTransaction.StartTransaction();
             QVariant res;
             {
-                db::Statement st(IBDatabase.Attachment(), IBSysTransaction.Handle(),
-                                 QStringLiteral("EXECUTE PROCEDURE GETCOUNTERVAL(:ID)"));
+                db::Statement st(IBDatabase.Attachment(), IBSysTransaction.Handle(), sql);
                 st.setParam(QStringLiteral("ID"), counterId);
                 st.execute();
                 res = st.output(QStringLiteral("RES"));

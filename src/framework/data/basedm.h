@@ -172,6 +172,10 @@ public:
     // transaction; a lock or update conflict with another station is tried
     // again a few times after a short random pause.
     int GetCounterValue(int counterId);
+    // count numbers of the counter at once (count >= 1), drawn together and
+    // committed as GetCounterValue draws one: the first of count consecutive
+    // numbers that no other station gets.
+    int GetCounterValues(int counterId, int count);
     // Counter 7 from the configuration keys; Tdm adds the other tables.
     virtual void AdjustCounters();
 

@@ -32,6 +32,19 @@ TEST_F(CountersTest, TwoAttachmentsInOneProcessNeverDrawTheSameNumber)
     EXPECT_EQ(seen(QStringLiteral("select VAL from COUNTERS where ID = 43")).toInt(), 102);
 }
 
+TEST_F(CountersTest, ABlockOfNumbersIsConsecutiveAndNobodyElsesNumbers)
+{
+    auto second = datatest::connectedModule(tdb.params());
+    EXPECT_EQ(dm->GetCounterValue(43), 2);
+    EXPECT_EQ(dm->GetCounterValues(43, 5), 3);       // 3 to 7
+    EXPECT_EQ(second->GetCounterValue(43), 8);
+    EXPECT_EQ(second->GetCounterValues(43, 1), 9);
+    EXPECT_EQ(seen(QStringLiteral("select VAL from COUNTERS where ID = 43")).toInt(), 10);
+    EXPECT_ANY_THROW(dm->GetCounterValues(43, 0));
+    EXPECT_THROW(dm->GetCounterValues(4242, 3), db::DbError);
+    EXPECT_EQ(dm->GetCounterValues(43, 2), 10);      // nothing was used up by the failures
+}
+
 TEST_F(CountersTest, CounterHeldByAnotherStationFailsAfterTheRetriesAndWorksOnceFree)
 {
     auto other = tdb.newAttachment();
