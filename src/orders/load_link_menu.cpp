@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
@@ -32,6 +33,7 @@ void Guard(const std::function<void()> &step)
 }
 
 const QString NoDocumentText = QStringLiteral("Потвърждение");
+const QString ClientDocumentLabel = QStringLiteral("Документ на клиента:");
 
 }  // namespace
 
@@ -50,6 +52,7 @@ TLoadLinkMenu::TLoadLinkMenu(TfrmEditQuery2 &editor, TMasterDataDM &dm) : QObjec
     auto *dl = new QHBoxLayout(FDocPanel);
     dl->setContentsMargins(0, 0, 0, 0);
     btnDocConfirmation = MakeButton(FDocPanel, "btnDocConfirmation", mnuConfirmation);
+    dl->addWidget(new QLabel(ClientDocumentLabel, FDocPanel));
     dl->addWidget(btnDocConfirmation);
     dl->addStretch();
     auto *docLayout = static_cast<QBoxLayout *>(editor.pnlDocumentLoads->layout());
@@ -59,8 +62,10 @@ TLoadLinkMenu::TLoadLinkMenu(TfrmEditQuery2 &editor, TMasterDataDM &dm) : QObjec
     FDocBlock->installEventFilter(this);
 
     btnConfirmation = MakeButton(editor.pnlAnnex1Actions, "btnConfirmation", mnuConfirmation);
+    editor.pnlAnnex1Actions->layout()->addWidget(new QLabel(ClientDocumentLabel, editor.pnlAnnex1Actions));
     editor.pnlAnnex1Actions->layout()->addWidget(btnConfirmation);
     btnConfirmationR = MakeButton(editor.pnlAnnex2Actions, "btnConfirmationR", mnuConfirmationR);
+    editor.pnlAnnex2Actions->layout()->addWidget(new QLabel(ClientDocumentLabel, editor.pnlAnnex2Actions));
     editor.pnlAnnex2Actions->layout()->addWidget(btnConfirmationR);
 
     for (TDataSet *q : {&editor.qLoads, &editor.qLoadsR})
