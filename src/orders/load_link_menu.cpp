@@ -32,6 +32,26 @@ void Guard(const std::function<void()> &step)
     }
 }
 
+// The request record as stored, in edit, with what was typed since its edit
+// began (other than the status) put back.
+void RereadRequest(TDataSet &rfq)
+{
+    std::vector<std::pair<TField *, QVariant>> typed;
+    if (rfq.IsEditing()) {
+        for (int i = 0; i < rfq.FieldCount(); ++i) {
+            TField &f = rfq.Fields(i);
+            if (f.FieldKind() == TFieldKind::Data && f.FieldName() != QLatin1String("STATUS") &&
+                f.Value() != f.OldValue())
+                typed.emplace_back(&f, f.Value());
+        }
+        rfq.Cancel();
+    }
+    rfq.RefreshRecord();
+    rfq.Edit();
+    for (const auto &[field, value] : typed)
+        field->SetValue(value);
+}
+
 const QString NoDocumentText = QStringLiteral("Потвърждение");
 const QString ClientDocumentLabel = QStringLiteral("Документ на клиента:");
 
@@ -222,12 +242,10 @@ void TLoadLinkMenu::Link(int direction, TLoadDocCommand command)
         Reread(load);
         return;
     }
-    // The request is in documentation in the edited record too, so its next
-    // save keeps the status the link wrote.
+    // The link wrote the request's status: the edited record is read again
+    // (what was typed since kept), so its next save meets the stored row.
     TDataSet &rfq = *FEditor.DataSet();
-    if (!rfq.IsEditing())
-        rfq.Edit();
-    rfq.FieldByName(QStringLiteral("STATUS")).SetValue(1);
+    RereadRequest(rfq);
     if (!contract) {
         links.FillRequestVehicle(rfq, doc);
         if (command == TLoadDocCommand::PickConfirmation)

@@ -184,6 +184,9 @@ TEST_F(LinkMenu, PickedConfirmationLinksTheLoadAndFillsTheVehicleAndTheMissingPl
     asked.clear();
     e.LinkMenu->actnEditConfirmation->trigger();
     EXPECT_EQ(asked, (std::vector<Asked>{{TLoadDocCommand::OpenConfirmation, 7001, 50}}));
+    // The request saves over the status the link stored, with the vehicle.
+    EXPECT_TRUE(e.Save());
+    EXPECT_EQ(str("select STATUS || '/' || TRUCK_REGISTRATION from RFQ where ID = 700"), "1/CB1111");
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 }
 
@@ -203,6 +206,7 @@ TEST_F(LinkMenu, NewConfirmationSavesTheRequestFirst)
 TEST_F(LinkMenu, ContractLinkPostsThePendingLoadAndCountsIt)
 {
     TfrmEditQuery2 &e = Open(7001, 60);
+    qRFQ.FieldByName("ARRANGEMENTS").SetValue("уговорка");  // typed, not saved: the link keeps it
     e.LoadPages->actnNewLoadExecute(0);
     ASSERT_EQ(e.qLoads.State(), TDataSetState::Insert);
     const int load = e.qLoads.FieldByName("ID").AsInteger();
@@ -216,6 +220,10 @@ TEST_F(LinkMenu, ContractLinkPostsThePendingLoadAndCountsIt)
     asked.clear();
     e.LinkMenu->actnEditContract->trigger();
     EXPECT_EQ(asked, (std::vector<Asked>{{TLoadDocCommand::OpenContract, load, 60}}));
+    EXPECT_EQ(qRFQ.FieldByName("STATUS").AsInteger(), 1);
+    EXPECT_TRUE(e.Save());
+    EXPECT_EQ(str("select STATUS || '/' || ARRANGEMENTS from RFQ where ID = 700"), "1/уговорка");
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 }
 
 TEST_F(LinkMenu, RefusalsAClosedPickerAndAMissingRightChangeNothing)
