@@ -226,6 +226,26 @@ TEST_F(LinkMenu, ContractLinkPostsThePendingLoadAndCountsIt)
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 }
 
+TEST_F(LinkMenu, ContractLinkOfANewRequestSavesItFirst)
+{
+    qRFQ.Open();
+    qRFQ.Append();
+    ed = std::make_unique<TfrmEditQuery2>(nullptr, dm);
+    ed->SetDataSet(&qRFQ);
+    ed->NewRequestMark = true;
+    ed->FormShow();
+    ed->LinkMenu->ClientDocuments = [](TfrmBaseForm &, TLoadDocCommand, int, int) { return 60; };
+    ed->LinkMenu->UpdateActions();
+    qRFQ.FieldByName("KARVONEL_ID").SetValue(1);
+    ASSERT_EQ(ed->qLoads.State(), TDataSetState::Insert);  // the automatic first load
+    const int load = ed->qLoads.FieldByName("ID").AsInteger();
+    ed->LinkMenu->actnPickContract->trigger();
+    // Stored with its status, so the linked load is not dropped as a draft's.
+    EXPECT_EQ(state(load), "1/60/1");
+    EXPECT_EQ(document(60), "0/-/1/0.00");
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
 TEST_F(LinkMenu, RefusalsAClosedPickerAndAMissingRightChangeNothing)
 {
     // The document was taken at another station: the guard's message.
