@@ -13,6 +13,7 @@
 #include "orders/client_doc_pick.h"
 #include "orders/deal_links.h"
 #include "orders/edit_query_form.h"
+#include "orders/load_block.h"
 #include "orders/load_link_menu.h"
 #include "orders/load_pages.h"
 #include "orders/request_dataset.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -244,6 +246,27 @@ TEST_F(LinkMenu, ContractLinkOfANewRequestSavesItFirst)
     EXPECT_EQ(state(load), "1/60/1");
     EXPECT_EQ(document(60), "0/-/1/0.00");
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
+TEST_F(LinkMenu, TheLinkedDocumentOpensFromALockedRequest)
+{
+    // A one-way request in documentation, seen by a dispatcher: the page is
+    // locked, the document button is not.
+    dm.ExecSQL("update RFQ set DOC_TYPE = 0, STATUS = 1 where ID = 700");
+    dm.ExecSQL("update RFQ_LOADS set RFQ_ADDRESS_ID = 52, STATUS = 1 where ID = 7001");
+    dm.IBTransaction.CommitRetaining();
+    dm.IsAdmin = false;
+    dm.UserBasedRights = true;
+    dm.CurrentUserId = 77;
+    dm.SetRight(77, 19, true);
+    TfrmEditQuery2 &e = Open(7001);
+    e.ApplyLocks();
+    EXPECT_FALSE(e.eTruckRegistration->isEnabled());
+    EXPECT_FALSE(e.LoadPages->DocumentBlock->isEnabled());
+    EXPECT_TRUE(e.LinkMenu->btnDocConfirmation->isEnabled());
+    EXPECT_EQ(e.LinkMenu->btnDocConfirmation->text(), "П-00014");
+    e.LinkMenu->actnEditConfirmation->trigger();
+    EXPECT_EQ(asked, (std::vector<Asked>{{TLoadDocCommand::OpenConfirmation, 7001, 52}}));
 }
 
 TEST_F(LinkMenu, RefusalsAClosedPickerAndAMissingRightChangeNothing)
