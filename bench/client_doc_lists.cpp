@@ -16,9 +16,11 @@
 #include "framework/text/clock.h"
 #include "framework/text/formats.h"
 #include "masterdata/masterdata_dm.h"
+#include "orders/client_doc_editor.h"
 #include "orders/client_doc_lists.h"
 #include "support/db/test_database.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -117,6 +119,26 @@ int main(int argc, char **argv)
         report("contract of 200 deals saved, entries made again", t.ms(), 1000);
         std::printf("  entries at the new price: %d\n",
                     dm.QueryInteger(QStringLiteral("select count(*) from RFQ_INVOICES where IO_TYPE = 1 and AMT = 1650")));
+    }
+    {
+        // The same contract through its editor: opened with its 200 deals and
+        // their summary, then saved at another price.
+        list->qDocs.Locate(QStringLiteral("ID"), rows + 1);
+        list->qDocs.Edit();
+        TfrmEditRFQContract editor(list, dm);
+        editor.SetDataSet(&list->qDocs);
+        bench::Timer open;
+        editor.FormShow();
+        report("contract editor opened on 200 deals, summary made", open.ms(), 1000);
+        std::printf("  deals listed: %d, runs used: %s\n", editor.qList.RecordCount(),
+                    editor.lblRunsUsed->text().toUtf8().constData());
+        list->qDocs.FieldByName(QStringLiteral("PRICE")).SetAsFloat(1700);
+        bench::Timer t;
+        const bool saved = editor.SaveFirst();
+        report("contract of 200 deals saved through its editor, entries made again", t.ms(), 1000);
+        std::printf("  saved: %s, entries at the new price: %d\n", saved ? "yes" : "no",
+                    dm.QueryInteger(QStringLiteral("select count(*) from RFQ_INVOICES where IO_TYPE = 1 and AMT = 1700")));
+        list->qDocs.Cancel();
     }
     delete list;
     dm.Disconnect();

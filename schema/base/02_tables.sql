@@ -520,8 +520,8 @@ CREATE TABLE RFQ_CONFIRM (
     DEADLINE_HOUR            VARCHAR(400),
     ARRANGEMENTS             VARCHAR(400),
     NOTES                    VARCHAR(400),
-    -- The request whose load the confirmation was made from (0 or NULL when
-    -- none); the storno of such a confirmation addresses it by this column.
+    -- Carried from the older model; nothing writes or reads it. The storno
+    -- of a confirmation addresses the confirmation by its key.
     RFQ_ID                   INTEGER,
     CONSTRAINT PK_RFQ_CONFIRM PRIMARY KEY (ID)
 );

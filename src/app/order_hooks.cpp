@@ -2,6 +2,8 @@
 
 #include "mail/forms/send_email.h"
 #include "masterdata/masterdata_dm.h"
+#include "orders/client_doc_editor.h"
+#include "orders/client_doc_lists.h"
 #include "orders/client_doc_pick.h"
 #include "orders/edit_query_form.h"
 #include "orders/load_link_menu.h"
@@ -35,10 +37,21 @@ void InstallOrderHooks(TMasterDataDM &dm, std::function<void(const QString &list
         };
         return editor;
     });
+    SetClientDocEditorFactory(false, [](QWidget *owner, TMasterDataDM &dm, bool newDocument) -> TfrmBaseDBEditForm * {
+        return new TfrmEditRFQConf(owner, dm, newDocument);
+    });
+    SetClientDocEditorFactory(true, [](QWidget *owner, TMasterDataDM &dm, bool newDocument) -> TfrmBaseDBEditForm * {
+        return new TfrmEditRFQContract(owner, dm, newDocument);
+    });
     TMasterDataDM *module = &dm;
     RequestEmailSender() = [module](QWidget *owner, const TRequestEmail &mail) {
         return SendDocumentByEmail(owner, module, mail.receiverName, mail.address, mail.subject);
     };
 }
 
-void RemoveOrderHooks() { RequestEmailSender() = {}; }
+void RemoveOrderHooks()
+{
+    RequestEmailSender() = {};
+    SetClientDocEditorFactory(false, {});
+    SetClientDocEditorFactory(true, {});
+}

@@ -1,8 +1,9 @@
 #pragma once
 // Ties the order screens to each other and to the program's dialogs where
-// their libraries may not know one another: the request list's editor, the
-// request editor's e-mail dialog and the client documents of its loads. Run
-// once the main window exists; running it again changes nothing.
+// their libraries may not know one another: the editors of the request list
+// and of the confirmation and contract lists, the e-mail dialog of the order
+// documents and the client documents of the request's loads. Run once the
+// main window exists; running it again changes nothing.
 
 #include <QString>
 

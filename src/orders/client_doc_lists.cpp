@@ -4,6 +4,7 @@
 #include "framework/forms/application.h"
 #include "framework/forms/cyrmessagedlg.h"
 #include "framework/forms/formutils.h"
+#include "framework/forms/globalvalues.h"
 #include "framework/lists/date_edit.h"
 #include "framework/lists/edit_form.h"
 #include "framework/lists/lookup_combo.h"
@@ -300,6 +301,7 @@ void TfrmClientDocList::actnRefreshExecute()
     in.weightTo = eEndWeight->text();
     in.dateFrom = eDatefrom->Date();
     in.dateTo = eDateto->Date();
+    in.onlyUnlinked = OnlyUnlinked;
     const orders::TDocFilter f = IsContract ? orders::ContractFilter(in) : orders::ConfirmationFilter(in);
     const QString where = QStringLiteral("where (") + f.text + QLatin1Char(')');
     if (where != WhereClause) {
@@ -313,6 +315,25 @@ void TfrmClientDocList::actnRefreshExecute()
     }
     DataSourceDataChange();
     UpdateActions();
+}
+
+void TfrmClientDocList::ReadPickerRequest()
+{
+    if (!IsContract) {
+        const QVariant only = TakeGlobalValue(ListName + QStringLiteral("::ONLY_UNLINKED"));
+        const int cargo = TakeGlobalValue(ListName + QStringLiteral("::PRIME_CARGO"), 0).toInt();
+        const int rfq = TakeGlobalValue(ListName + QStringLiteral("::PRIME_RFQ"), 0).toInt();
+        if (only.isValid()) {
+            OnlyUnlinked = only.isNull() ? QString(QLatin1String("")) : only.toString();
+            if (qDocs.Active())
+                actnRefreshExecute();
+        }
+        if (cargo > 0) {
+            PrimeCargo = cargo;
+            PrimeRfq = rfq;
+        }
+    }
+    TfrmDocListBase::ReadPickerRequest();
 }
 
 void TfrmClientDocList::RemoveFilter()
@@ -368,6 +389,10 @@ void TfrmClientDocList::OpenEditor(bool newDocument, const QString &caption)
             throw EDataSetError(QStringLiteral("Редакторът на документа не е наличен."));
         AdoptChildForm(editor.get(), nullptr);
         editor->setWindowTitle(caption);
+        if (auto *receiver = dynamic_cast<TPrimeCargoReceiver *>(editor.get()); receiver && newDocument && PrimeCargo) {
+            receiver->SetPrimeCargo(PrimeCargo, PrimeRfq);
+            PrimeCargo = PrimeRfq = 0;
+        }
         editor->SetDataSet(&qDocs);
         ExecEditor(editor.get());
     } catch (...) {
@@ -385,7 +410,7 @@ void TfrmClientDocList::actnInsertExecute()
 {
     if (!EditorFactory || !qDocs.Active())
         return;
-    qDocs.Append();
+    TfrmDocListBase::actnInsertExecute();   // a picker learns of the post
     OpenEditor(true, (IsContract ? QStringLiteral("Договор") : QStringLiteral("Потвърждениe")) +
                          QStringLiteral(" [добавяне]"));
 }
@@ -400,7 +425,7 @@ void TfrmClientDocList::actnEditExecute()
         CyrMessageDlg(NoAccessToDealText, mtWarning, {mbOK});
         return;
     }
-    qDocs.Edit();
+    TfrmDocListBase::actnEditExecute();
     OpenEditor(false, (IsContract ? QStringLiteral("Договор") : QStringLiteral("Потвърждениe")) +
                           QStringLiteral(" [редакция]"));
 }

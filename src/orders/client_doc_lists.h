@@ -35,6 +35,15 @@ class TfrmBaseDBEditForm;
 using TClientDocEditorFactory =
     std::function<TfrmBaseDBEditForm *(QWidget *owner, TMasterDataDM &dm, bool newDocument)>;
 
+// An editor that takes the request load a new confirmation is made from
+// (the list hands over what the request editor put in the store).
+class TPrimeCargoReceiver
+{
+public:
+    virtual ~TPrimeCargoReceiver() = default;
+    virtual void SetPrimeCargo(int loadId, int requestId) = 0;
+};
+
 // The factory every list of the kind made afterwards starts with (empty: none).
 void SetClientDocEditorFactory(bool isContract, TClientDocEditorFactory factory);
 const TClientDocEditorFactory &ClientDocEditorFactory(bool isContract);
@@ -71,6 +80,17 @@ public:
     void UpdateActions() override;
     void btnExcelExportClick();
     void DateShortcut(int period);
+    // Takes "RFQ_CONF::ONLY_UNLINKED" (the deal number a picked confirmation
+    // may carry: only free pending ones are offered), "::PRIME_CARGO" and
+    // "::PRIME_RFQ" (the request load a new confirmation is made from, handed
+    // to the first editor opened for a new document) before the base takes
+    // the command and drops every other value addressed to the list.
+    void ReadPickerRequest() override;
+
+    // Picking: the deal number a confirmation may carry (null: no such filter).
+    QString OnlyUnlinked;
+    // The request load and request of the next new confirmation (0: none).
+    int PrimeCargo = 0, PrimeRfq = 0;
 
 protected:
     TfrmClientDocList(QWidget *owner, TMasterDataDM &dm, bool isContract);

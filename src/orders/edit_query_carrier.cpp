@@ -4,6 +4,8 @@
 // rate kept per currency).
 
 #include "orders/edit_query_form.h"
+#include "orders/freight_box.h"
+#include "orders/party_snapshot.h"
 
 #include "framework/data/dbtransaction.h"
 #include "framework/forms/cyrmessagedlg.h"
@@ -35,31 +37,14 @@ void TfrmEditQuery2::ImportContacts()
     const QVariant carrier = q.FieldValue(QStringLiteral("KARVONEL_ID"));
     if (isNull(carrier))
         return;
-    const int id = carrier.toInt();
-    QVariantMap values;
-    const QString where = QStringLiteral(" from KARVONELS where ID = %1").arg(id);
-    values[QStringLiteral("KARVONEL_VAT_NO")] = FDm.QueryValue(QStringLiteral("select IDENT_NUM_LAW") + where);
-    values[QStringLiteral("KARVONEL_ADDR")] = FDm.QueryValue(QStringLiteral("select BILLING_ADDRESS") + where);
-    values[QStringLiteral("KARVONEL_ADDR2")] = FDm.QueryValue(QStringLiteral("select ADDRESS") + where);
-    values[QStringLiteral("KARVONEL_PHONE")] = LastKarvonelContact(FDm, id, 1);
-    values[QStringLiteral("KARVONEL_FAX")] = LastKarvonelContact(FDm, id, 4);
-    values[QStringLiteral("KARVONEL_EMAIL")] = LastKarvonelContact(FDm, id, 7);
+    const QVariantMap values = orders::ReadPartySnapshot(FDm, orders::TPartyKind::Carrier, carrier.toInt());
     // A value longer than its column is refused, never cut.
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const TField &f = q.FieldByName(it.key());
-        const QString text = isNull(it.value()) ? QString() : it.value().toString();
-        if (f.Size > 0 && text.size() > f.Size) {
-            CyrMessageDlg(Format(QStringLiteral("Стойността \"%s\" е по-дълга от %d знака и не се побира в полето "
-                                                "\"%s\"! Данните на превозвача не са заредени."),
-                                 text, f.Size, f.DisplayName()),
-                          mtError, {mbOK});
-            return;
-        }
+    const QString refusal = orders::PartySnapshotRefusal(q, values, QStringLiteral("превозвача"));
+    if (!refusal.isEmpty()) {
+        CyrMessageDlg(refusal, mtError, {mbOK});
+        return;
     }
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QString text = isNull(it.value()) ? QString() : it.value().toString();
-        q.FieldByName(it.key()).SetValue(text.isEmpty() ? QVariant() : QVariant(text));
-    }
+    orders::ApplyPartySnapshot(q, values);
     ReopenCarrierLists();
 }
 
@@ -252,41 +237,8 @@ void TfrmEditQuery2::actnPickTransportExecute()
     }
 }
 
-void TfrmEditQuery2::eKarvonelPriceEnter()
-{
-    Binder->UpdateRecord();
-    TDataSet &q = Rfq();
-    const QVariant amount = q.FieldValue(QStringLiteral("KV_CURRENCY_PAY_PRICE"));
-    const QVariant rate = q.FieldValue(QStringLiteral("KV_CURRENCY_VALUE"));
-    if (isNull(amount) || isNull(rate))
-        return;
-    if (!q.IsEditing())
-        q.Edit();
-    q.FieldByName(QStringLiteral("PRICE")).SetValue(LevaFromCurrency(rate.toDouble(), amount.toDouble()));
-}
+void TfrmEditQuery2::eKarvonelPriceEnter() { Freight->LevaEnter(); }
 
-void TfrmEditQuery2::eCurrencyValueEnter()
-{
-    TDataSet &q = Rfq();
-    const QVariant currency = q.FieldValue(QStringLiteral("KV_CURRENCY_TYPE"));
-    if (isNull(currency) || !isNull(q.FieldValue(QStringLiteral("KV_CURRENCY_VALUE"))))
-        return;
-    const QVariant rate = ReadCurrencyRate(FDm, currency.toInt());
-    if (isNull(rate))
-        return;
-    if (!q.IsEditing())
-        q.Edit();
-    q.FieldByName(QStringLiteral("KV_CURRENCY_VALUE")).SetValue(rate);
-}
+void TfrmEditQuery2::eCurrencyValueEnter() { Freight->RateEnter(); }
 
-void TfrmEditQuery2::eCurrencyValueExit()
-{
-    Binder->UpdateRecord();
-    TDataSet &q = Rfq();
-    const QVariant currency = q.FieldValue(QStringLiteral("KV_CURRENCY_TYPE"));
-    const QVariant rate = q.FieldValue(QStringLiteral("KV_CURRENCY_VALUE"));
-    if (isNull(currency) || isNull(rate))
-        return;
-    WriteCurrencyRate(FDm, currency.toInt(), rate.toDouble());
-}
-
+void TfrmEditQuery2::eCurrencyValueExit() { Freight->RateExit(); }

@@ -45,8 +45,6 @@ using namespace requests;
 namespace {
 
 const QString DuplicateNumberText = QStringLiteral("Повтарящ се номер на Заявка!");
-const QString MoneyRefusedText = QStringLiteral("В полето се въвеждат само цифри и точка, до два знака след точката!");
-const QString RateRefusedText = QStringLiteral("В полето се въвеждат само цифри и точка!");
 
 bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
@@ -315,25 +313,6 @@ void TfrmEditQuery2::DocTypeChanged()
     DeleteExtraLoads(FDm, FRequestId);
     FDm.RefreshDataSet(qLoads, QStringLiteral("ID"));
     FDm.RefreshDataSet(qLoadsR, QStringLiteral("ID"));
-}
-
-// ---------------------------------------------------------------------------
-// Money
-
-bool TfrmEditQuery2::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusIn) {
-        if (watched == eKarvonelPrice || watched == ePriceVat || watched == ePriceTotal)
-            Guard([this] { eKarvonelPriceEnter(); });
-        else if (watched == eCurrencyValue)
-            Guard([this] { eCurrencyValueEnter(); });
-    }
-    return TfrmBaseDBEditForm::eventFilter(watched, event);
-}
-
-void TfrmEditQuery2::MoneyRefused(QWidget *box)
-{
-    ShowNotice(0, box == eCurrencyValue ? RateRefusedText : MoneyRefusedText);
 }
 
 // ---------------------------------------------------------------------------

@@ -34,6 +34,7 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TDateEdit;
+class TFreightBox;
 class TLoadLinkMenu;
 class TLoadPages;
 class TLookupComboBox;
@@ -145,6 +146,8 @@ public:
     QLineEdit *eTruckRegistration = nullptr, *eTrailerRegistration = nullptr;
     QComboBox *cbTransportType = nullptr;
     QPlainTextEdit *mTruckEquipment = nullptr;
+    // The freight box (its controls named below as well).
+    TFreightBox *Freight = nullptr;
     QLineEdit *eCurrencyValue = nullptr, *eCurrencyPayPrice = nullptr, *eKarvonelPrice = nullptr,
               *ePriceVat = nullptr, *ePriceTotal = nullptr, *ePriceDays = nullptr;
     QCheckBox *chkWithVat = nullptr;
@@ -171,7 +174,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     bool CloseQuery(int Result) override;
 
 private:
@@ -188,7 +190,6 @@ private:
     bool Prepare();
     bool RunSave();
     bool RequestStored() const;
-    void MoneyRefused(QWidget *box);
     TDataSet &Rfq() const { return *DataSet(); }
 
     TMasterDataDM &FDm;

@@ -3,6 +3,7 @@
 // two annex pages, bound to the request's fields.
 
 #include "orders/edit_query_form.h"
+#include "orders/freight_box.h"
 
 #include "framework/forms/application.h"
 #include "framework/lists/date_edit.h"
@@ -209,17 +210,6 @@ void TfrmEditQuery2::BuildControls()
     Binder->BindEdit(eTrailerRegistration, QStringLiteral("TRAILER_REGISTRATION"));
     Binder->BindTextComboBox(cbTransportType, QStringLiteral("TRANSPORT_TYPE"));
     Binder->BindMemo(mTruckEquipment, QStringLiteral("TRUCK_EQUIPMENT"));
-    Binder->BindLookup(cbCurrency, QStringLiteral("KV_CURRENCY_TYPE"));
-    Binder->BindEdit(eCurrencyValue, QStringLiteral("KV_CURRENCY_VALUE"));
-    Binder->BindEdit(eCurrencyPayPrice, QStringLiteral("KV_CURRENCY_PAY_PRICE"));
-    Binder->BindEdit(eKarvonelPrice, QStringLiteral("PRICE"));
-    Binder->BindEdit(ePriceVat, QStringLiteral("PRICE_VAT"));
-    Binder->BindEdit(ePriceTotal, QStringLiteral("PRICE_TOTAL"));
-    Binder->BindCheckBox(chkWithVat, QStringLiteral("WITH_VAT"));
-    Binder->BindEdit(ePriceDays, QStringLiteral("PRICE_DAYS"));
-    Binder->BindComboBox(cbDaysType, QStringLiteral("PRICE_PCS"), FVocabulary.dayKinds,
-                         {1, 2});
-    Binder->BindMemo(mArrangements, QStringLiteral("ARRANGEMENTS"));
     Binder->BindEdit(eDriver1Name, QStringLiteral("DRIVER1_NAME"));
     Binder->BindEdit(eDriver1Egn, QStringLiteral("DRIVER1_EGN"));
     Binder->BindEdit(eDriver1IdNum, QStringLiteral("DRIVER1_IDNUM"));
@@ -342,53 +332,18 @@ QWidget *TfrmEditQuery2::BuildDocumentPage()
     v->addWidget(pnlDocumentLoads);
 
     // The freight.
-    auto *price = new QGroupBox(QStringLiteral("НАВЛО"), body);
-    price->setObjectName(QStringLiteral("gbPrice"));
-    auto *pg = new QGridLayout(price);
-    cbCurrency = lookup(price, "cbCurrency", &FDm.qCurrencies, QStringLiteral("TYPE"));
-    eCurrencyValue = edit(price, "eCurrencyValue");
-    eCurrencyPayPrice = edit(price, "eCurrencyPayPrice");
-    eKarvonelPrice = edit(price, "eKarvonelPrice");
-    ePriceVat = edit(price, "ePriceVat");
-    ePriceTotal = edit(price, "ePriceTotal");
-    ePriceVat->setReadOnly(true);
-    ePriceTotal->setReadOnly(true);
-    chkWithVat = new QCheckBox(QStringLiteral("ДДС"), price);
-    chkWithVat->setObjectName(QStringLiteral("chkWithVat"));
-    ePriceDays = edit(price, "ePriceDays");
-    ePriceDays->setValidator(new TRuleValidator([](const QString &t) { return IsRateText(t) && !t.contains('.'); }, ePriceDays));
-    cbDaysType = new QComboBox(price);
-    cbDaysType->setObjectName(QStringLiteral("cbDaysType"));
-    mArrangements = memo(price, "mArrangements");
-    mArrangements->setToolTip(QStringLiteral("Допълнително описание"));
-    for (QLineEdit *money : {eCurrencyPayPrice, eKarvonelPrice, ePriceVat, ePriceTotal}) {
-        money->setValidator(new TRuleValidator([](const QString &t) { return IsMoneyText(t); }, money));
-        connect(money, &QLineEdit::inputRejected, this, [this, money] { MoneyRefused(money); });
-    }
-    eCurrencyValue->setValidator(new TRuleValidator([](const QString &t) { return IsRateText(t); }, eCurrencyValue));
-    connect(eCurrencyValue, &QLineEdit::inputRejected, this, [this] { MoneyRefused(eCurrencyValue); });
-    for (QLineEdit *leva : {eKarvonelPrice, ePriceVat, ePriceTotal})
-        leva->installEventFilter(this);
-    eCurrencyValue->installEventFilter(this);
-    connect(eCurrencyValue, &QLineEdit::editingFinished, this, [this] { Guard([this] { eCurrencyValueExit(); }); });
-    pg->addWidget(new QLabel(QStringLiteral("Валута"), price), 0, 0);
-    pg->addWidget(cbCurrency, 0, 1);
-    pg->addWidget(new QLabel(QStringLiteral("Курс"), price), 0, 2);
-    pg->addWidget(eCurrencyValue, 0, 3);
-    pg->addWidget(new QLabel(QStringLiteral("Сума"), price), 0, 4);
-    pg->addWidget(eCurrencyPayPrice, 0, 5);
-    pg->addWidget(new QLabel(QStringLiteral("Сума НЕТО лв."), price), 1, 0);
-    pg->addWidget(eKarvonelPrice, 1, 1);
-    pg->addWidget(chkWithVat, 1, 2);
-    pg->addWidget(new QLabel(QStringLiteral("Сума ДДС"), price), 1, 3);
-    pg->addWidget(ePriceVat, 1, 4);
-    pg->addWidget(new QLabel(QStringLiteral("Сума БРУТО лв."), price), 2, 3);
-    pg->addWidget(ePriceTotal, 2, 4);
-    pg->addWidget(new QLabel(QStringLiteral("Срок за плащане (дни)"), price), 2, 0);
-    pg->addWidget(ePriceDays, 2, 1);
-    pg->addWidget(cbDaysType, 2, 2);
-    pg->addWidget(mArrangements, 3, 0, 1, 6);
-    v->addWidget(price);
+    Freight = new TFreightBox(FDm, *Binder, [this] { return DataSet(); }, body);
+    cbCurrency = Freight->cbCurrency;
+    eCurrencyValue = Freight->eCurrencyValue;
+    eCurrencyPayPrice = Freight->eCurrencyPayPrice;
+    eKarvonelPrice = Freight->ePrice;
+    ePriceVat = Freight->ePriceVat;
+    ePriceTotal = Freight->ePriceTotal;
+    chkWithVat = Freight->chkWithVat;
+    ePriceDays = Freight->ePriceDays;
+    cbDaysType = Freight->cbDaysType;
+    mArrangements = Freight->mArrangements;
+    v->addWidget(Freight);
     v->addStretch();
     return page;
 }

@@ -77,6 +77,8 @@ bool CanDeleteLoad(bool isAdmin, bool hasRows, int status)
     return hasRows && (isAdmin || status == 0);
 }
 
+QTime LoadHourMaskTime(const QString &hourMask) { return maskTime(hourMask); }
+
 void PrepareLoadForPost(TBaseDM &dm, TDataSet &load, TDataSet &request, int direction, const QString &hourMask)
 {
     if (direction == LoadDirectionOut) {

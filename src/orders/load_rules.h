@@ -8,6 +8,7 @@
 // RFQ_LOADS_BIU0); nothing here computes them.
 
 #include <QString>
+#include <QTime>
 
 class TBaseDM;
 class TDataSet;
@@ -64,6 +65,9 @@ bool CanDeleteLoad(bool isAdmin, bool hasRows, int status);
 //    countries (COUNTRIES.CODE by key; NULL without a country).
 void PrepareLoadForPost(TBaseDM &dm, TDataSet &load, TDataSet &request, int direction,
                         const QString &hourMask = QString());
+// The time the hidden hour field holds ("hh:mm"); invalid when it holds no
+// digits or no valid time.
+QTime LoadHourMaskTime(const QString &hourMask);
 
 // Deletes the load and its planned invoice entries (RFQ_INVOICES rows of the
 // load without PDATE) in one unit; posted entries, payments and expenses

@@ -106,6 +106,16 @@ void SetupLoadsDataSet(TDataSet &q, TBaseDM &dm, int direction)
         q.AddField(QStringLiteral("CONF_NO"), TFieldType::Integer).DisplayFormat = QStringLiteral("П-00000");
 }
 
+void SetupCargoRowsDataSet(TDataSet &q, TBaseDM &dm, const QString &selectSQL)
+{
+    q.SetTransaction(&dm.IBTransaction);
+    q.SetSelectSQL(selectSQL);
+    q.SetRefreshSQL(QStringLiteral("select * from RFQ_LOADS where ID = :ID"));
+    q.SetInsertSQL(loadInsertSQL());
+    q.SetModifySQL(loadModifySQL());
+    q.SetDeleteSQL(QStringLiteral("delete from RFQ_LOADS where ID = :OLD_ID"));
+}
+
 void SetupLoadsCopyDataSet(TDataSet &q, TBaseDM &dm)
 {
     q.SetTransaction(&dm.IBTransaction);

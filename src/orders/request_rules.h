@@ -43,6 +43,9 @@ void SetupLoadsDataSet(TDataSet &q, TBaseDM &dm, int direction);
 // Sets q up as the insert target of a copy: "select * from RFQ_LOADS where
 // (1=0)" with the insert statement of every load column.
 void SetupLoadsCopyDataSet(TDataSet &q, TBaseDM &dm);
+// Sets q up over RFQ_LOADS with the given select (the cargo rows of a client
+// document), refresh by ID and the load statements of SetupLoadsDataSet.
+void SetupCargoRowsDataSet(TDataSet &q, TBaseDM &dm, const QString &selectSQL);
 
 // --- Numbering ---
 

@@ -16,6 +16,7 @@
 #include "masterdata/client_data_form.h"
 #include "masterdata/clients_form.h"
 #include "masterdata/karvonels_form.h"
+#include "orders/client_doc_editor.h"
 #include "orders/client_doc_lists.h"
 #include "orders/deal_frames.h"
 #include "orders/deals_form.h"
@@ -226,6 +227,9 @@ TEST_F(MainWindowCommands, ClientDocumentListsOpenOnceWithTheirRightAndTakeAComm
     EXPECT_EQ(contracts->windowTitle(), QStringLiteral("Договори [Всички]"));
     // An open list on another tab takes a command addressed to it.
     auto *list = static_cast<TfrmRFQConfList *>(conf);
+    // The program gives both lists their editors.
+    EXPECT_TRUE(list->actnInsert->isEnabled());
+    EXPECT_TRUE(static_cast<TfrmRFQContractsList *>(contracts)->actnInsert->isEnabled());
     list->tsDocuments->setCurrentIndex(1);
     PutGlobalValue(QStringLiteral("RFQ_CONF::SHOWCMD"), QStringLiteral("POS"));
     main.actnConfirm->trigger();
@@ -472,7 +476,21 @@ TEST_F(MainWindowCommands, DealWindowShowsTheDocumentInItsList)
     main.actnDeals->trigger();
     auto *deals = qobject_cast<TfrmDeals *>(SingleInstance(QStringLiteral("frmDeals")));
     ASSERT_TRUE(deals && deals->ShowDocument);
+    // The document opens in its editor; the user closes it.
+    int opened = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *editor = qobject_cast<TfrmEditClientDoc *>(QApplication::activeModalWidget())) {
+            closer.stop();
+            opened = editor->DocumentId();
+            messages.Answer(mrYes);  // give up the changes, if asked
+            editor->reject();
+        }
+    });
+    closer.start(20);
     deals->ShowDocument(QStringLiteral("RFQ_CONF"), 705);
+    closer.stop();
+    EXPECT_EQ(opened, 705);
     EXPECT_EQ(list->tsDocuments->currentIndex(), 0);
     EXPECT_EQ(list->qRFQConf.FieldByName(QStringLiteral("ID")).AsInteger(), 705);
     EXPECT_FALSE(GlobalValues().Contains(QStringLiteral("RFQ_CONF::SHOWCMD")));
@@ -534,6 +552,12 @@ TEST_F(MainWindowCommands, LinkHooksPickTheDocumentInItsList)
         {TfrmDeals::DocumentKind::NewConfirmation, TLoadDocCommand::NewConfirmation, 0, "frmRFQConfList", 0, true},
         {TfrmDeals::DocumentKind::PickContract, TLoadDocCommand::PickContract, 707, "frmRFQContractsList", 0, false},
     };
+    // The lists are looked at, not their editors: no document is made or
+    // opened here.
+    const TClientDocEditorFactory confirmationEditor = ClientDocEditorFactory(false);
+    const TClientDocEditorFactory contractEditor = ClientDocEditorFactory(true);
+    SetClientDocEditorFactory(false, {});
+    SetClientDocEditorFactory(true, {});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.list);
         Seen fromDeals, fromEditor;
@@ -554,6 +578,8 @@ TEST_F(MainWindowCommands, LinkHooksPickTheDocumentInItsList)
     ASSERT_TRUE(contracts);
     EXPECT_EQ(contracts->CurrentKey().toInt(), 707);
     EXPECT_TRUE(GlobalValues().IsEmpty());
+    SetClientDocEditorFactory(false, confirmationEditor);
+    SetClientDocEditorFactory(true, contractEditor);
     editor.reset();
     contracts->close();
     deals->close();

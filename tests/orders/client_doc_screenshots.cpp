@@ -5,10 +5,13 @@
 #include "framework/forms/application.h"
 #include "framework/text/clock.h"
 #include "masterdata/masterdata_dm.h"
+#include "orders/client_doc_editor.h"
 #include "orders/client_doc_lists.h"
 #include "support/db/test_database.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 
 int main(int argc, char **argv)
 {
@@ -53,12 +56,35 @@ int main(int argc, char **argv)
                         .arg(1000 + i)
                         .arg(i));
     }
+    // A cargo row and the client's data for confirmation 1; three deals of
+    // request 500 under contract 21.
+    db.exec("update RFQ_CONFIRM set CLIENT_ID = 1, CLIENT_VAT_NO = 'BG123456789', CLIENT_ADDR = 'гр. София, "
+            "бул. Витоша 10', CLIENT_ADDR2 = 'гр. София, п.к. 1000', CLIENT_PHONE = '02 987 65 43', CLIENT_EMAIL = "
+            "'office@klient.bg', TRUCK_TYPE_ID = 1, TRUCK_REGISTRATION = 'CA 1234 AB', TRAILER_REGISTRATION = "
+            "'CA 5678 EB', TRANSPORT_TYPE = 'комплектен товар', PRICE_DAYS = 30, PRICE_PCS = 1, ARRANGEMENTS = "
+            "'Плащане по банков път' where ID = 1");
+    db.exec("insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, PRIME, STATUS, LOAD_NUMBER, LOAD_COUNTRY, LOAD_CITY, "
+            "LOAD_ADDRESS, LOAD_DATE_FROM, LOAD_HOUR_TEXT, UNLOAD_COUNTRY, UNLOAD_CITY, UNLOAD_ADDRESS, DEADLINE, "
+            "LOAD_GROSS_WEIGHT, LOAD_LENGTH, LOAD_PACKAGE, LOAD_DESCRIPTION, CARGO_TYPE) values (2001, 0, 1, 1, 0, 1, 1, "
+            "1, 'ул. Складова 5', '2024-03-18', '8:00-12:00', 2, 2, 'Industriestr. 12', '2024-03-21', 18000, 13.6, 33, "
+            "'Мебели на палети', 'Безопасен')");
+    db.exec("insert into RFQ (ID, RFQ_NO, RFQ_NO_D, RFQ_DATE, DOC_TYPE, STATUS, KARVONEL_ID, OWNER_CLIENT_ID, "
+            "RECV_CLIENT_ID, TRUCK_REGISTRATION, TRAILER_REGISTRATION, PRICE) values (500, 500, '500', '2024-03-01', 1, "
+            "1, 1, -5, -5, 'PB 1111 AA', 'PB 2222 BB', 1100)");
+    for (int k = 1; k <= 3; ++k)
+        db.exec(QStringLiteral("insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, PRIME, STATUS, LOAD_NUMBER, DEAL_NO, "
+                               "DEAL_DATE, LOAD_DATE_FROM, LOAD_GROSS_WEIGHT, LOAD_DESCRIPTION) values (%1, 500, 21, 0, "
+                               "1, %2, '500-0%2', '2024-03-0%2', '2024-03-1%2', 24000, 'Хартия на ролки')")
+                    .arg(3000 + k)
+                    .arg(k));
+    db.exec("update RFQ_CONFIRM set COUNT_DEALS = 3, COUNT_WEIGHT = 72, PRICE = 1500, CLIENT_ID = 1 where ID = 21");
     TMasterDataDM dm;
     dm.ConnectPauseMs = 0;
     dm.IBDatabase.Params = db.params();
     if (!dm.Connect())
         return 1;
     dm.IsAdmin = true;
+    dm.CurrentUserId = testsupport::sample::AdminUser;
     {
         TfrmRFQConfList list(nullptr, dm);
         list.resize(1100, 640);
@@ -68,6 +94,22 @@ int main(int argc, char **argv)
         list.tsDocuments->setCurrentIndex(1);
         app.processEvents();
         list.grab().save(out + "/confirmations_pending.png");
+        list.tsDocuments->setCurrentIndex(0);
+        app.processEvents();
+        if (list.LocateKey(1)) {
+            list.qRFQConf.Edit();
+            TfrmEditRFQConf editor(&list, dm);
+            editor.SetDataSet(&list.qRFQConf);
+            editor.setWindowTitle(QStringLiteral("Потвърждениe [редакция]"));
+            editor.show();
+            editor.resize(1000, 1000);
+            app.processEvents();
+            editor.grab().save(out + "/confirmation_editor.png");
+            editor.sbDocument->verticalScrollBar()->setValue(editor.sbDocument->verticalScrollBar()->maximum());
+            app.processEvents();
+            editor.grab().save(out + "/confirmation_editor_bottom.png");
+            list.qRFQConf.Cancel();
+        }
         list.hide();
     }
     {
@@ -76,6 +118,20 @@ int main(int argc, char **argv)
         list.show();
         app.processEvents();
         list.grab().save(out + "/contracts_all.png");
+        if (list.LocateKey(21)) {
+            list.qRFQContracts.Edit();
+            TfrmEditRFQContract editor(&list, dm);
+            editor.SetDataSet(&list.qRFQContracts);
+            editor.setWindowTitle(QStringLiteral("Договор [редакция]"));
+            editor.show();
+            editor.resize(1000, 1000);
+            app.processEvents();
+            editor.grab().save(out + "/contract_editor.png");
+            editor.sbDocument->verticalScrollBar()->setValue(editor.sbDocument->verticalScrollBar()->maximum());
+            app.processEvents();
+            editor.grab().save(out + "/contract_editor_bottom.png");
+            list.qRFQContracts.Cancel();
+        }
         list.hide();
     }
     dm.Disconnect();
