@@ -22,6 +22,7 @@
 #include "invoicing/karvonel_invoices_form.h"
 #include "orders/calendar_form.h"
 #include "orders/client_doc_lists.h"
+#include "orders/client_doc_pick.h"
 #include "orders/request_list.h"
 #include "orders/deals_form.h"
 #include "reports/closure_form.h"
@@ -65,7 +66,7 @@ TfrmMain::TfrmMain(Tdm *dataModule, QWidget *owner) : TBaseMainForm(dataModule, 
     actnLogoff->setVisible(false);
 
     if (FDm)
-        InstallOrderHooks(*FDm);
+        InstallOrderHooks(*FDm, [this](const QString &listName, int key) { ShowListDocument(listName, key); });
     if (FDm) {
         // The closure button is for administrators only.
         const users::TUserInfo user = FDm->GetUserInfo(FDm->CurrentUserId);
@@ -694,18 +695,32 @@ void TfrmMain::actnDealsExecute()
                        deals->OpenDealClosure = [this](int loadId) { ShowDealClosure(this, *FDm, loadId); };
                        // "Заявка", "Потвърждение", "Договор": the list in front, on the document.
                        deals->ShowDocument = [this](const QString &listName, int key) {
-                           QAction *open = listName == QLatin1String("RFQS")       ? actnRFQ
-                                           : listName == QLatin1String("RFQ_CONF") ? actnConfirm
-                                                                                   : actnContracts;
-                           PutGlobalValue(listName + QStringLiteral("::SHOWCMD"), QStringLiteral("EDIT"));
-                           PutGlobalValue(listName + QStringLiteral("::KEY"), key);
-                           open->trigger();
-                           // Nothing stays behind when the list did not open.
-                           DropGlobalValues(listName);
+                           ShowListDocument(listName, key);
+                       };
+                       // The client menu's links: the document chosen in its list.
+                       deals->PickDocument = [this, deals](TfrmDeals::DocumentKind kind, int loadId) {
+                           const TClientDocPick pick = kind == TfrmDeals::DocumentKind::NewConfirmation
+                                                           ? TClientDocPick::NewConfirmation
+                                                       : kind == TfrmDeals::DocumentKind::PickContract
+                                                           ? TClientDocPick::PickContract
+                                                           : TClientDocPick::PickConfirmation;
+                           return PickClientDocument(deals, *FDm, pick, loadId);
                        };
                        return deals;
                    });
     });
+}
+
+void TfrmMain::ShowListDocument(const QString &listName, int key)
+{
+    QAction *open = listName == QLatin1String("RFQS")       ? actnRFQ
+                    : listName == QLatin1String("RFQ_CONF") ? actnConfirm
+                                                            : actnContracts;
+    PutGlobalValue(listName + QStringLiteral("::SHOWCMD"), QStringLiteral("EDIT"));
+    PutGlobalValue(listName + QStringLiteral("::KEY"), key);
+    open->trigger();
+    // Nothing stays behind when the list did not open.
+    DropGlobalValues(listName);
 }
 
 void TfrmMain::actnNewInvoiceExecute()

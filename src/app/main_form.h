@@ -105,6 +105,10 @@ public:
     // A "New ..." command: after the right check, value name + "::SHOWCMD" =
     // "NEW" is put and open runs. Nothing is put when the right is refused.
     bool RunNew(int rightItem, const QString &listName, const std::function<void()> &open);
+    // A document in its one-instance list ("RFQS", "RFQ_CONF",
+    // "RFQ_CONTRACTS"): the list comes to the front on its first tab and
+    // opens the document's editor ("::SHOWCMD" "EDIT", "::KEY").
+    void ShowListDocument(const QString &listName, int key);
 
     // --- List services ---
     void ShowDatasetList(TDataSet *dataSet, const QString &caption, const QString &section);

@@ -1,5 +1,6 @@
 #include "orders/edit_query_form.h"
 
+#include "orders/load_link_menu.h"
 #include "orders/load_pages.h"
 #include "orders/request_dataset.h"
 
@@ -76,6 +77,7 @@ TfrmEditQuery2::TfrmEditQuery2(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEd
     SetupDataSets();
     BuildControls();
     LoadPages = new TLoadPages(*this, dm);
+    LinkMenu = new TLoadLinkMenu(*this, dm);
 }
 
 TfrmEditQuery2::~TfrmEditQuery2()
@@ -488,13 +490,14 @@ bool TfrmEditQuery2::MayDisable(QWidget *Control)
 {
     return !(qobject_cast<QTabWidget *>(Control) || qobject_cast<QScrollArea *>(Control) || Control == tsDocument ||
              Control == tsAnnex1 || Control == tsAnnex2 || Control == pnlAnnex1Actions || Control == pnlAnnex2Actions ||
-             (sbDocument && Control == sbDocument->widget()) || Control->objectName() == QStringLiteral("qt_scrollarea_viewport"));
+             (sbDocument && Control == sbDocument->widget()) || Control->objectName() == QStringLiteral("qt_scrollarea_viewport") ||
+             Control->property("keepEnabled").toBool());
 }
 
 bool TfrmEditQuery2::MayDescend(QWidget *Container)
 {
     // The load navigation stays usable on a locked page.
-    return Container != pnlAnnex1Actions && Container != pnlAnnex2Actions;
+    return Container != pnlAnnex1Actions && Container != pnlAnnex2Actions && !Container->property("keepEnabled").toBool();
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,7 @@ class QToolButton;
 class QWidget;
 class TDateEdit;
 class TFreightBox;
+class TLoadLinkMenu;
 class TLoadPages;
 class TLookupComboBox;
 class TMasterDataDM;
@@ -133,6 +134,8 @@ public:
     QTabWidget *pcQuery = nullptr;
     // The load pages: the load blocks, their actions and the load rules.
     TLoadPages *LoadPages = nullptr;
+    // The client document of each load (the link menu and its hook).
+    TLoadLinkMenu *LinkMenu = nullptr;
     QWidget *tsDocument = nullptr, *tsAnnex1 = nullptr, *tsAnnex2 = nullptr;
     QScrollArea *sbDocument = nullptr;
     TLookupComboBox *cbKarvonel = nullptr, *cbContactPerson = nullptr, *cbTruckType = nullptr,

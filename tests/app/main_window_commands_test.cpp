@@ -22,6 +22,10 @@
 #include "orders/deals_form.h"
 #include "reports/base_grid_report.h"
 #include "framework/lists/lookup_combo.h"
+#include "orders/edit_query_form.h"
+#include "orders/load_link_menu.h"
+#include "orders/request_list.h"
+#include "framework/lists/edit_form.h"
 
 #include <QAction>
 #include "masterdata/offers_forms.h"
@@ -607,6 +611,92 @@ TEST_F(MainWindowCommands, DealWindowShowsTheDocumentInItsList)
     EXPECT_FALSE(GlobalValues().Contains(QStringLiteral("RFQ_CONF::SHOWCMD")));
     EXPECT_FALSE(GlobalValues().Contains(QStringLiteral("RFQ_CONF::KEY")));
     list->close();
+    deals->close();
+    FreeDeferred();
+}
+
+// The program's link hooks: the deal window's three items and the request
+// editor's menu open the confirmation or contract list in pick mode for the
+// load (the kind decides the list, its tab and its "Нов") and answer the
+// picked document; the editor's "Потвърждение" brings the one-instance list
+// forward on the document.
+TEST_F(MainWindowCommands, LinkHooksPickTheDocumentInItsList)
+{
+    dm.ExecSQL(QStringLiteral("insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO, CONF_DATE, IS_CONTRACT, STATUS) "
+                              "values (706, 1, 8, '2024-03-02', 0, 0)"));
+    dm.ExecSQL(QStringLiteral("insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO, CONF_DATE, IS_CONTRACT, STATUS) "
+                              "values (707, 1, 3, '2024-03-02', 1, 0)"));
+    TfrmMain &main = Main();
+    main.actnDeals->trigger();
+    auto *deals = qobject_cast<TfrmDeals *>(SingleInstance(QStringLiteral("frmDeals")));
+    ASSERT_TRUE(deals && deals->PickDocument);
+    std::unique_ptr<TfrmBaseDBEditForm> editor(RequestEditorFactory()(&main, dm, false));
+    auto *request = qobject_cast<TfrmEditQuery2 *>(editor.get());
+    ASSERT_TRUE(request && request->LinkMenu->ClientDocuments);
+
+    // Answers the list once it is up in pick mode: what it shows, then the pick.
+    struct Seen {
+        QString list;
+        int tab = -1;
+        bool canAdd = false;
+    };
+    auto answer = [](Seen &seen, int pick) {
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, &seen, pick] {
+            auto *list = qobject_cast<TfrmClientDocList *>(QApplication::activeModalWidget());
+            if (!list || !list->PickerMode)
+                return;
+            seen = {list->objectName(), list->tsDocuments->currentIndex(), list->btnAdd->isVisibleTo(list)};
+            if (pick > 0 && list->LocateKey(pick))
+                list->Pick();
+            else
+                list->reject();
+            timer->deleteLater();
+        });
+        timer->start(20);
+    };
+    const struct {
+        TfrmDeals::DocumentKind deal;
+        TLoadDocCommand editor;
+        int pick;
+        const char *list;
+        int tab;
+        bool canAdd;
+    } cases[] = {
+        {TfrmDeals::DocumentKind::PickConfirmation, TLoadDocCommand::PickConfirmation, 706, "frmRFQConfList", 1, true},
+        {TfrmDeals::DocumentKind::NewConfirmation, TLoadDocCommand::NewConfirmation, 0, "frmRFQConfList", 0, true},
+        {TfrmDeals::DocumentKind::PickContract, TLoadDocCommand::PickContract, 707, "frmRFQContractsList", 0, false},
+    };
+    // The lists are looked at, not their editors: no document is made or
+    // opened here.
+    const TClientDocEditorFactory confirmationEditor = ClientDocEditorFactory(false);
+    const TClientDocEditorFactory contractEditor = ClientDocEditorFactory(true);
+    SetClientDocEditorFactory(false, {});
+    SetClientDocEditorFactory(true, {});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        Seen fromDeals, fromEditor;
+        answer(fromDeals, c.pick);
+        EXPECT_EQ(deals->PickDocument(c.deal, 0), c.pick);
+        answer(fromEditor, c.pick);
+        EXPECT_EQ(request->LinkMenu->ClientDocuments(*request, c.editor, 0, 0), c.pick);
+        for (const Seen &seen : {fromDeals, fromEditor}) {
+            EXPECT_EQ(seen.list, QLatin1String(c.list));
+            EXPECT_EQ(seen.tab, c.tab);
+            EXPECT_EQ(seen.canAdd, c.canAdd);
+        }
+        EXPECT_TRUE(GlobalValues().IsEmpty()) << GlobalValues().Names().join(',').toStdString();
+    }
+
+    request->LinkMenu->ClientDocuments(*request, TLoadDocCommand::OpenContract, 0, 707);
+    auto *contracts = qobject_cast<TfrmRFQContractsList *>(SingleInstance(QStringLiteral("frmRFQContractsList")));
+    ASSERT_TRUE(contracts);
+    EXPECT_EQ(contracts->CurrentKey().toInt(), 707);
+    EXPECT_TRUE(GlobalValues().IsEmpty());
+    SetClientDocEditorFactory(false, confirmationEditor);
+    SetClientDocEditorFactory(true, contractEditor);
+    editor.reset();
+    contracts->close();
     deals->close();
     FreeDeferred();
 }

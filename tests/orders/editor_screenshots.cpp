@@ -7,6 +7,7 @@
 #include "framework/text/clock.h"
 #include "masterdata/masterdata_dm.h"
 #include "orders/edit_query_form.h"
+#include "orders/load_link_menu.h"
 #include "orders/load_pages.h"
 #include "orders/load_block.h"
 #include "orders/request_dataset.h"
@@ -65,6 +66,9 @@ int main(int argc, char **argv)
     dm.ExecSQL(QString::fromUtf8(load).arg(31).arg(3).arg(0).arg(1).arg("103A-01"));
     dm.ExecSQL(QString::fromUtf8(load).arg(32).arg(3).arg(0).arg(2).arg("103A-02"));
     dm.ExecSQL(QString::fromUtf8(load).arg(33).arg(3).arg(1).arg(3).arg("103A-51"));
+    // The load of the first request is a deal of confirmation 12.
+    dm.ExecSQL("insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO, IS_CONTRACT, STATUS) values (12, 1, 12, 0, 1)");
+    dm.ExecSQL("update RFQ_LOADS set RFQ_ADDRESS_ID = 12 where ID = 11");
     dm.IBTransaction.CommitRetaining();
     dm.RefreshLookup(5);
     dm.CurrentUserId = 1;
@@ -79,7 +83,9 @@ int main(int argc, char **argv)
         {
             TfrmEditQuery2 form(nullptr, dm);
             form.SetDataSet(&qRFQ);
+            form.LinkMenu->ClientDocuments = [](TfrmBaseForm &, TLoadDocCommand, int, int) { return 0; };
             form.show();
+            form.LinkMenu->UpdateActions();
             for (int page : pages) {
                 form.pcQuery->setCurrentIndex(page);
                 app.processEvents();
