@@ -79,9 +79,10 @@ void Seed(const QString &db)
         "insert into RFQ_EXPENSES (ID, RFQ_LOADS_ID, IO_TYPE, EXPENSE_TYPE, INFO, AMT, CURRENCY, AMT_BG, VAT, AMT_TOTAL, "
         "HAS_VAT) values (9922, 902, 2, 902, 'Престой два дни', 50, (select ID from CURRENCIES where TYPE = 'BGN'), "
         "50, 0, 50, 0)",
-        // A dispatcher who is not an administrator made the second deal: the
-        // administrator made the first (a commission each).
+        // A dispatcher who is not an administrator (allowed into the program)
+        // made the second deal, the administrator the first: a commission each.
         "insert into USERS (ID, LOGIN, NAME, PASS, USER_TYPE) values (902, 'edisp', 'Мария Петрова', 'dpass', 2)",
+        "insert into USER_RIGHTS values (902, 1, 1)",
         "update RFQ_LOADS set LOAD_CREATOR_ID = (select min(ID) from USERS where USER_TYPE = 1) where ID = 901",
         "update RFQ_LOADS set LOAD_CREATOR_ID = 902 where ID = 902",
         "update RFQ_INVOICES set INVOICE_DATE = current_date where ID in (9901, 9902)",
@@ -92,7 +93,7 @@ void Seed(const QString &db)
 
 // The "Справки" menu's items, from the top: the menu opens under its toolbar
 // button at fixed points of the screen.
-constexpr int kCommissionItem = 64, kDetailedItem = 88, kDueINTClientsItem = 154, kDueBGCarriersItem = 176,
+constexpr int kCommissionItem = 64, kDetailedItem = 88, kBalanceItem = 110, kDueINTClientsItem = 154, kDueBGCarriersItem = 176,
               kDueINTCarriersItem = 198, kExpensesItem = 222, kClientPaymentsItem = 246, kCarrierPaymentsItem = 268;
 
 // Opens a report from the "Справки" menu and answers its window, 0 when no
@@ -339,6 +340,17 @@ TEST(ReportsE2E, RegistersExpensesDetailedAndCommissionForTheAdministrator)
     ASSERT_TRUE(x.clickAt(200, 114));
     Keys(x, {QStringLiteral("End")});
     Shot(x, "detailed_end");
+    // The first deal's expenses from the button of its cell: read-only, over
+    // the report.
+    ASSERT_TRUE(x.clickAt(1073, 115));
+    const QString dealExpenses = QStringLiteral("Допълнителни разходи по сделка  № 125-01");
+    const unsigned long expensesForm = x.waitForWindow(dealExpenses);
+    ASSERT_NE(expensesForm, 0u) << p.standardError().toStdString();
+    QThread::msleep(600);
+    Shot(x, "detailed_expenses");
+    ASSERT_TRUE(x.closeWindow(expensesForm));
+    ASSERT_TRUE(x.waitForWindowGone(dealExpenses)) << p.standardError().toStdString();
+    EXPECT_TRUE(x.hasWindow(detailed));
     ASSERT_TRUE(CloseReport(x, w, detailed));
 
     // Every user's commission, and the unpaid reports not tried above.
@@ -359,6 +371,38 @@ TEST(ReportsE2E, RegistersExpensesDetailedAndCommissionForTheAdministrator)
         Shot(x, r.shot);
         ASSERT_TRUE(CloseReport(x, w, r.title));
     }
+}
+
+// A dispatcher who is not an administrator: the administrator's reports stay
+// shut, the commission report shows only his own deal.
+TEST(ReportsE2E, AnotherUserSeesOnlyHisOwnCommission)
+{
+    XServer x;
+    ASSERT_TRUE(x.isRunning()) << x.startError().toStdString();
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.isValid()) << folder.error().toStdString();
+    Seed(folder.database());
+
+    Program p(folder, x);
+    ASSERT_TRUE(p.start());
+    const unsigned long mainWindow = LogIn(x, QStringLiteral("edisp"), QStringLiteral("dpass"));
+    if (mainWindow == 0)
+        Shot(x, "login_dispatcher");
+    ASSERT_NE(mainWindow, 0u) << p.standardError().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(x.clickAt(610, 30));
+    QThread::msleep(600);
+    Shot(x, "menu_dispatcher");
+    // "Баланс" is disabled: the click leaves the menu open, no report appears.
+    ASSERT_TRUE(x.clickAt(650, kBalanceItem));
+    EXPECT_EQ(x.waitForWindow(QStringLiteral("Справка баланс") + ThisMonth(), 2000), 0u);
+    ASSERT_TRUE(x.clickAt(650, kCommissionItem));
+    const QString own = QStringLiteral("Справка комисионни карвонели") + ThisMonth() + QStringLiteral(" за Мария Петрова");
+    const unsigned long w = x.waitForWindow(own);
+    ASSERT_NE(w, 0u) << p.standardError().toStdString();
+    QThread::msleep(800);
+    Shot(x, "commission_dispatcher");
+    ASSERT_TRUE(CloseReport(x, w, own));
 }
 
 }  // namespace
