@@ -1,7 +1,10 @@
 // The reports in the real program, end to end: from the "Справки" menu the
 // balance of the current month with its summary, then the unpaid clients'
-// report over the whole period, whose paid column opens the deal's closure.
-// Screenshots are kept under the build folder.
+// report over the whole period, whose paid column opens the deal's closure;
+// the payment registers by payment type, one exported to CSV and one printed;
+// the expenses of one kind; the detailed report opening a deal's expenses;
+// the commission of every user for an administrator and of his own for a
+// dispatcher. Screenshots of every window are kept under the build folder.
 
 #include "e2e/harness.h"
 
@@ -60,7 +63,7 @@ void Seed(const QString &db)
         "RFQ_LOADS_ID, IO_TYPE, INVOICE_NO, PDATE) values (9902, 1000, 1000, 200, 1200, "
         "(select ID from CURRENCIES where TYPE = 'BGN'), 1200, 0, 901, 0, 2, 'K-7', current_date)",
         // Two payments of the client's invoice by different means (it stays
-        // unpaid), one to the carrier.
+        // unpaid), the carrier's paid in full.
         "insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, PAY_DATE, AMT, CURRENCY, AMT_BG, "
         "PAYMENT_TYPE) values (9911, 1, 0, 901, 9901, current_date, 300, (select ID from CURRENCIES where TYPE = "
         "'BGN'), 300, 'Банков превод')",
@@ -86,6 +89,8 @@ void Seed(const QString &db)
         "update RFQ_LOADS set LOAD_CREATOR_ID = (select min(ID) from USERS where USER_TYPE = 1) where ID = 901",
         "update RFQ_LOADS set LOAD_CREATOR_ID = 902 where ID = 902",
         "update RFQ_INVOICES set INVOICE_DATE = current_date where ID in (9901, 9902)",
+        "update RFQ_INVOICES set PAID_AMOUNT = 500, DUE_AMOUNT = 1300 where ID = 9901",
+        "update RFQ_INVOICES set PAID_AMOUNT = 1200, DUE_AMOUNT = 0 where ID = 9902",
     };
     for (const char *sql : rows)
         Exec(db, QString::fromUtf8(sql));
