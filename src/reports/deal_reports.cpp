@@ -207,7 +207,7 @@ void TfrmDealReportBase::ShowColumns(const QStringList &Fields)
     // Widths of the text columns; the numbers take their own.
     static const QHash<QString, int> widths = {
         {QStringLiteral("DEAL_NO"), 90},        {QStringLiteral("RFQ_DATE"), 80},
-        {QStringLiteral("DESTINATION"), 60},    {QStringLiteral("C_NAME"), 160},
+        {QStringLiteral("DESTINATION"), 70},    {QStringLiteral("C_NAME"), 160},
         {QStringLiteral("S_NAME"), 160},        {QStringLiteral("CLIENT_INVOICE"), 130},
         {QStringLiteral("KARV_INVOICE"), 130},  {QStringLiteral("CLIENT_SEND_DATE"), 80},
         {QStringLiteral("KARV_SEND_DATE"), 80}, {QStringLiteral("CONF_DEADLINE"), 80},
