@@ -193,13 +193,20 @@ QList<int> TDataGrid::VisibleColumns() const
     return out;
 }
 
-void TDataGrid::ApplyColumns()
+void TDataGrid::ApplyColumns(int First)
 {
-    // New columns: their widths and visibility from their definitions, then
-    // any layout that waited for them.
-    FBaseWidths.clear();
+    // New columns (from First on; the ones before it are shown as they
+    // were): their widths and visibility from their definitions, then any
+    // layout that waited for them. A column added to many is set up alone,
+    // so a grid of many columns is built in time linear in their number.
+    First = std::clamp(First, 0, FModel->ColumnCount());
+    if (First == 0)
+        FBaseWidths.clear();
+    for (int i = int(FBaseWidths.size()); i < First; ++i)
+        FBaseWidths.append(FModel->DefaultWidth(i, fontMetrics()));
+    FBaseWidths.resize(First);
     FFitting = true;
-    for (int i = 0; i < FModel->ColumnCount(); ++i) {
+    for (int i = First; i < FModel->ColumnCount(); ++i) {
         const int w = FModel->DefaultWidth(i, fontMetrics());
         FBaseWidths.append(w);
         setColumnWidth(i, w);

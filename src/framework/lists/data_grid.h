@@ -119,7 +119,7 @@ protected:
 private:
     void HeaderClicked(int Section);
     void SectionResized(int Logical, int OldSize, int NewSize);
-    void ApplyColumns();
+    void ApplyColumns(int First = 0);
     void FitColumns();
     void ShowError(std::exception_ptr Error);
     void DataSetRowChanged();

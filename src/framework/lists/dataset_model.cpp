@@ -160,7 +160,7 @@ void TDataSetModel::Reset()
     }
     FLastCurrent = FDataSet && FDataSet->Active() ? FDataSet->CurrentRow() : -1;
     if (columnsMade)
-        emit columnsReset();
+        emit columnsReset(0);
     emit footersChanged();
 }
 
@@ -186,7 +186,7 @@ void TDataSetModel::SetColumns(const QList<TGridColumn> &Columns)
     InvalidateFields();
     InvalidateFooters();
     endResetModel();
-    emit columnsReset();
+    emit columnsReset(0);
     emit footersChanged();
 }
 
@@ -202,10 +202,14 @@ int TDataSetModel::AddColumn(const TGridColumn &Column)
     beginInsertColumns(QModelIndex(), at, at);
     FColumns.append(Column);
     WatchLists();
-    InvalidateFields();
+    // The fields found for the columns before it stay valid.
+    if (FFieldsValid && FDataSet && int(FFields.size()) == at)
+        FFields.push_back(FDataSet->FindField(Column.FieldName));
+    else
+        InvalidateFields();
     InvalidateFooters();
     endInsertColumns();
-    emit columnsReset();
+    emit columnsReset(at);
     return at;
 }
 

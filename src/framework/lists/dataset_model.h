@@ -157,7 +157,10 @@ public:
 
 signals:
     void footersChanged();
-    void columnsReset(); // the column list was replaced (auto columns included)
+    // The column list changed from column First on: 0 when the list was
+    // replaced (auto columns included), the new column's index when one was
+    // added at the end (the columns before it are as they were).
+    void columnsReset(int First);
 
 private:
     void Reset();

@@ -50,9 +50,10 @@ int TGridHeader::LevelHeight() const
 
 QSize TGridHeader::sizeHint() const
 {
-    QSize s = QHeaderView::sizeHint();
-    s.setHeight(std::max(Levels(), 1) * LevelHeight() + 2);
-    return s;
+    // The height follows the title levels and the view gives the width, so
+    // the sections' contents are not measured: measuring every title each
+    // time a column is added made a grid of many columns slow to build.
+    return QSize(length(), std::max(Levels(), 1) * LevelHeight() + 2);
 }
 
 int TGridHeader::SortedCount() const

@@ -206,6 +206,66 @@ TEST_F(GridTest, LayoutKeepsWidthsVisibilityOrderAndMarkersByField)
     EXPECT_EQ(c.VisibleColumns(), (QList<int>{0, 1, 2, 3}));
 }
 
+// Columns added one at a time (as screens build their grids) end as the same
+// columns given at once: widths (from the field, the title or given),
+// hidden columns, fitting to the width and a header that grows to two levels
+// when the last column brings a banded title.
+TEST_F(GridTest, ColumnsAddedOneByOneShowAsTheSameColumnsSetAtOnce)
+{
+    auto q = Trucks();
+    q->Open();
+    QList<TGridColumn> cols;
+    auto col = [&](const char *field, const QString &title, int width, bool visible, bool check) {
+        TGridColumn c;
+        c.FieldName = field;
+        c.Title = title;
+        c.Width = width;
+        c.Visible = visible;
+        c.CheckBox = check;
+        cols << c;
+    };
+    col("ID", QString(), 55, true, false);
+    col("NAME", QString(), 0, true, false);
+    col("STANDARD", QString(), 0, false, false);
+    col("CEMT", QStringLiteral("Вид|CEMT"), 0, true, true);
+    col("PRIMARY_L", QStringLiteral("Вид|Дължина на товарното пространство"), 0, true, false);
+
+    for (const bool fit : {false, true}) {
+        SCOPED_TRACE(fit ? "fitted to the width" : "own widths");
+        TDataGrid added, set;
+        for (TDataGrid *g : {&added, &set}) {
+            g->resize(640, 300);
+            g->SetAutoFitColWidths(fit);
+            g->SetDataSet(q.get());
+        }
+        QList<int> heights;
+        for (const TGridColumn &c : cols) {
+            added.AddColumn(c);
+            heights << added.Header()->height();
+        }
+        set.Model()->SetColumns(cols);
+
+        const int level = added.Header()->LevelHeight();
+        EXPECT_EQ(heights, (QList<int>{level + 2, level + 2, level + 2, 2 * level + 2, 2 * level + 2}));
+        EXPECT_EQ(set.Header()->height(), 2 * level + 2);
+        EXPECT_EQ(added.VisibleColumns(), (QList<int>{0, 1, 3, 4}));
+        EXPECT_EQ(set.VisibleColumns(), added.VisibleColumns());
+        int total = 0;
+        for (int i = 0; i < cols.size(); ++i) {
+            EXPECT_EQ(added.ColumnWidth(i), set.ColumnWidth(i)) << i;
+            if (added.ColumnVisible(i))
+                total += added.ColumnWidth(i);
+        }
+        if (fit)
+            EXPECT_EQ(total, added.viewport()->width());
+        else {
+            EXPECT_EQ(added.ColumnWidth(0), 55);
+            EXPECT_EQ(added.ColumnWidth(1), set.Model()->DefaultWidth(1, set.fontMetrics()));
+            EXPECT_GT(added.ColumnWidth(4), added.fontMetrics().horizontalAdvance(QStringLiteral("Дължина на товарното пространство")));
+        }
+    }
+}
+
 TEST_F(GridTest, EditButtonsClickWithoutEditingAndCellsShowHintsAndIcons)
 {
     auto q = Trucks();
