@@ -160,8 +160,8 @@ TEST(ClientDocLinksE2E, LoadsLinkedToAConfirmationAndAContractFromTheRequestEdit
     QThread::msleep(800);
     EXPECT_TRUE(x.screenshot(ArtefactDir() + QStringLiteral("/links_editor_contract.png")));
 
-    // "Запис" closes the editor.
-    Click(x, 1017, 883);
+    // "Запис" (Ctrl+Enter) closes the editor.
+    ASSERT_TRUE(x.sendKeys(editor, {QStringLiteral("ctrl+Return")}));
     ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Заявка [редакция]"))) << p.standardError().toStdString();
     ASSERT_TRUE(x.closeWindow(list));
     ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("Заявки [всички]")));
