@@ -16,6 +16,7 @@
 #include "masterdata/masterdata_dm.h"
 #include "masterdata/shared_ops.h"
 #include "orders/client_doc_rules.h"
+#include "orders/document_editing.h"
 #include "orders/edit_query_form.h"
 #include "orders/freight_box.h"
 #include "orders/load_block.h"
@@ -243,25 +244,8 @@ void TfrmEditClientDoc::BuildControls()
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         clientRow->addWidget(b);
     }
-    int r = 0;
-    cg->addWidget(new QLabel(QStringLiteral("Клиент"), client), r, 0);
-    cg->addLayout(clientRow, r, 1, 1, 3);
-    cg->addWidget(new QLabel(QStringLiteral("Лице за контакт"), client), ++r, 0);
-    cg->addWidget(cbContactPerson, r, 1);
-    cg->addWidget(new QLabel(QStringLiteral("VAT No. (ДДС №)"), client), r, 2);
-    cg->addWidget(eVatNo, r, 3);
-    cg->addWidget(new QLabel(QStringLiteral("ДАНЪЧЕН АДРЕС"), client), ++r, 0);
-    cg->addWidget(eAddr, r, 1, 1, 3);
-    cg->addWidget(new QLabel(QStringLiteral("ЗА КОРЕСПОНДЕНЦИЯ"), client), ++r, 0);
-    cg->addWidget(eAddr2, r, 1, 1, 3);
-    cg->addWidget(new QLabel(QStringLiteral("ТЕЛ, МОБ. ТЕЛЕФОН"), client), ++r, 0);
-    cg->addWidget(cbPhone, r, 1);
-    cg->addWidget(new QLabel(QStringLiteral("ФАКС"), client), r, 2);
-    cg->addWidget(cbFax, r, 3);
-    cg->addWidget(new QLabel(QStringLiteral("e-mail:"), client), ++r, 0);
-    cg->addWidget(cbEmail, r, 1);
-    cg->setColumnStretch(1, 1);
-    cg->setColumnStretch(3, 1);
+    orders::LayPartnerFields(*cg, *client, QStringLiteral("Клиент"), clientRow,
+                             {cbContactPerson, eVatNo, eAddr, eAddr2, cbPhone, cbFax, cbEmail});
     FBody->addWidget(client);
 
     // The vehicle as promised.
@@ -574,50 +558,18 @@ void TfrmEditClientDoc::btnClientsClick()
     const bool picked = PickClientSeam ? PickClientSeam(key) : PickClient(this, FDm, QStringLiteral("Избор на клиент"), key);
     if (!picked)
         return;
-    if (!Doc().IsEditing())
-        Doc().Edit();
-    Doc().FieldByName(QStringLiteral("CLIENT_ID")).SetValue(key);
+    orders::SetDocumentField(Doc(), QStringLiteral("CLIENT_ID"), key);
 }
 
 void TfrmEditClientDoc::cbClientExit()
 {
-    if (cbClient->Text().isEmpty() || !isNull(cbClient->KeyValue()))
-        return;
-    const int row = cbClient->FindPrefix(cbClient->Text());
-    if (row < 0)
-        return;
-    const QVariant key = FDm.qClients.ValueAt(row, FDm.qClients.FieldByName(QStringLiteral("ID")).Index());
-    if (!Doc().IsEditing())
-        Doc().Edit();
-    Doc().FieldByName(QStringLiteral("CLIENT_ID")).SetValue(key);
+    orders::PartnerComboExit(*cbClient, FDm.qClients, Doc(), QStringLiteral("CLIENT_ID"));
 }
 
 void TfrmEditClientDoc::cbContactPersonExit()
 {
-    const QString person = cbContactPerson->Text().trimmed();
-    const QVariant client = Doc().FieldValue(QStringLiteral("CLIENT_ID"));
-    if (person.isEmpty() || !isNull(cbContactPerson->KeyValue()) || isNull(client))
-        return;
-    if (cbContactPerson->FindExact(person) >= 0)
-        return;
-    if (CyrMessageDlg(QStringLiteral("Това лице не е записано в базата данни.\r\nЖелаете ли да го добавите?"),
-                      mtConfirmation, {mbYes, mbNo}) != mrYes)
-        return;
-    TDataSet &c = qClientContactors;
-    const int id = FDm.GetCounterValue(ClientContactorCounter);
-    FDm.RunInUnit(
-        [&] {
-            c.Append();
-            c.FieldByName(QStringLiteral("ID")).SetValue(id);
-            c.FieldByName(QStringLiteral("CLIENT_ID")).SetValue(client);
-            c.FieldByName(QStringLiteral("PERSON")).SetValue(person);
-            c.Post();
-        },
-        {&c});
-    if (!Doc().IsEditing())
-        Doc().Edit();
-    Doc().FieldByName(QStringLiteral("CLIENT_CONTACTOR_ID")).SetValue(id);
-    cbContactPerson->SetKeyValue(id);
+    orders::ContactPersonExit(FDm, *cbContactPerson, Doc(), QStringLiteral("CLIENT_ID"), qClientContactors,
+                      ClientContactorCounter, QStringLiteral("CLIENT_CONTACTOR_ID"));
 }
 
 // ---------------------------------------------------------------------------
@@ -679,24 +631,7 @@ bool TfrmEditClientDoc::PostDetails()
 
 bool TfrmEditClientDoc::RunSave()
 {
-    TDataSet &q = Doc();
-    try {
-        std::vector<TDataSet *> guarded;
-        for (TDataSet *ds : DetailDataSets())
-            guarded.push_back(ds);
-        guarded.push_back(&q);
-        TUnitOfWork unit(*q.Transaction(), guarded);
-        if (!PostDetails())
-            return false;
-        if (q.IsEditing())
-            q.Post();
-        unit.Commit();
-    } catch (...) {
-        Binder->LoadControls();
-        HandleException(std::current_exception());
-        return false;
-    }
-    return true;
+    return orders::SaveDocumentInUnit(*this, Doc());
 }
 
 bool TfrmEditClientDoc::SaveFirst()

@@ -3,6 +3,7 @@
 // and its money boxes (the freight in leva from the currency amount, the
 // rate kept per currency).
 
+#include "orders/document_editing.h"
 #include "orders/edit_query_form.h"
 #include "orders/freight_box.h"
 #include "orders/party_snapshot.h"
@@ -98,50 +99,18 @@ void TfrmEditQuery2::btnKarvonelsClick()
         PickCarrier ? PickCarrier(key) : PickKarvonel(this, FDm, QStringLiteral("Избор на превозвач"), key);
     if (!picked)
         return;
-    if (!Rfq().IsEditing())
-        Rfq().Edit();
-    Rfq().FieldByName(QStringLiteral("KARVONEL_ID")).SetValue(key);
+    orders::SetDocumentField(Rfq(), QStringLiteral("KARVONEL_ID"), key);
 }
 
 void TfrmEditQuery2::cbKarvonelExit()
 {
-    if (cbKarvonel->Text().isEmpty() || !isNull(cbKarvonel->KeyValue()))
-        return;
-    const int row = cbKarvonel->FindPrefix(cbKarvonel->Text());
-    if (row < 0)
-        return;
-    const QVariant key = FDm.qKarvonels.ValueAt(row, FDm.qKarvonels.FieldByName(QStringLiteral("ID")).Index());
-    if (!Rfq().IsEditing())
-        Rfq().Edit();
-    Rfq().FieldByName(QStringLiteral("KARVONEL_ID")).SetValue(key);
+    orders::PartnerComboExit(*cbKarvonel, FDm.qKarvonels, Rfq(), QStringLiteral("KARVONEL_ID"));
 }
 
 void TfrmEditQuery2::cbContactPersonExit()
 {
-    const QString person = cbContactPerson->Text().trimmed();
-    const QVariant carrier = Rfq().FieldValue(QStringLiteral("KARVONEL_ID"));
-    if (person.isEmpty() || !isNull(cbContactPerson->KeyValue()) || isNull(carrier))
-        return;
-    if (cbContactPerson->FindExact(person) >= 0)
-        return;
-    if (CyrMessageDlg(QStringLiteral("Това лице не е записано в базата данни.\r\nЖелаете ли да го добавите?"),
-                      mtConfirmation, {mbYes, mbNo}) != mrYes)
-        return;
-    TDataSet &c = qKarvonelContactors;
-    const int id = FDm.GetCounterValue(ContactPersonCounter);
-    FDm.RunInUnit(
-        [&] {
-            c.Append();
-            c.FieldByName(QStringLiteral("ID")).SetValue(id);
-            c.FieldByName(QStringLiteral("KARVONEL_ID")).SetValue(carrier);
-            c.FieldByName(QStringLiteral("PERSON")).SetValue(person);
-            c.Post();
-        },
-        {&c});
-    if (!Rfq().IsEditing())
-        Rfq().Edit();
-    Rfq().FieldByName(QStringLiteral("KARVONEL_CONTACTOR_ID")).SetValue(id);
-    cbContactPerson->SetKeyValue(id);
+    orders::ContactPersonExit(FDm, *cbContactPerson, Rfq(), QStringLiteral("KARVONEL_ID"), qKarvonelContactors,
+                      ContactPersonCounter, QStringLiteral("KARVONEL_CONTACTOR_ID"));
 }
 
 void TfrmEditQuery2::actnPickTruckExecute()

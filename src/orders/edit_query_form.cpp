@@ -1,5 +1,7 @@
 #include "orders/edit_query_form.h"
 
+#include "orders/document_editing.h"
+
 #include "orders/load_link_menu.h"
 #include "orders/load_pages.h"
 #include "orders/request_dataset.h"
@@ -379,22 +381,8 @@ bool TfrmEditQuery2::PostDetails()
 bool TfrmEditQuery2::RunSave()
 {
     TDataSet &q = Rfq();
-    try {
-        std::vector<TDataSet *> guarded;
-        for (TDataSet *ds : DetailDataSets())
-            guarded.push_back(ds);
-        guarded.push_back(&q);
-        TUnitOfWork unit(*q.Transaction(), guarded);
-        if (!PostDetails())
-            return false;
-        if (q.IsEditing())
-            q.Post();
-        unit.Commit();
-    } catch (...) {
-        Binder->LoadControls();
-        HandleException(std::current_exception());
+    if (!orders::SaveDocumentInUnit(*this, q))
         return false;
-    }
     FExisted = true;
     FStoredRfqNoD = q.FieldByName(QStringLiteral("RFQ_NO_D")).AsString();
     return true;

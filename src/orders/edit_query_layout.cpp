@@ -2,6 +2,7 @@
 // document page (carrier, vehicle, the place of the loads, freight) and the
 // two annex pages, bound to the request's fields.
 
+#include "orders/document_editing.h"
 #include "orders/edit_query_form.h"
 #include "orders/freight_box.h"
 
@@ -270,25 +271,8 @@ QWidget *TfrmEditQuery2::BuildDocumentPage()
     carrierRow->addWidget(actionButton(carrier, actnImportContactInfo));
     carrierRow->addWidget(actionButton(carrier, actnSaveKarvonel));
     carrierRow->addWidget(actionButton(carrier, actnPickTransport));
-    int r = 0;
-    cg->addWidget(new QLabel(QStringLiteral("Превозвач"), carrier), r, 0);
-    cg->addLayout(carrierRow, r, 1, 1, 3);
-    cg->addWidget(new QLabel(QStringLiteral("Лице за контакт"), carrier), ++r, 0);
-    cg->addWidget(cbContactPerson, r, 1);
-    cg->addWidget(new QLabel(QStringLiteral("VAT No. (ДДС №)"), carrier), r, 2);
-    cg->addWidget(eVatNo, r, 3);
-    cg->addWidget(new QLabel(QStringLiteral("ДАНЪЧЕН АДРЕС"), carrier), ++r, 0);
-    cg->addWidget(eAddr, r, 1, 1, 3);
-    cg->addWidget(new QLabel(QStringLiteral("ЗА КОРЕСПОНДЕНЦИЯ"), carrier), ++r, 0);
-    cg->addWidget(eAddr2, r, 1, 1, 3);
-    cg->addWidget(new QLabel(QStringLiteral("ТЕЛ, МОБ. ТЕЛЕФОН"), carrier), ++r, 0);
-    cg->addWidget(cbPhone, r, 1);
-    cg->addWidget(new QLabel(QStringLiteral("ФАКС"), carrier), r, 2);
-    cg->addWidget(cbFax, r, 3);
-    cg->addWidget(new QLabel(QStringLiteral("e-mail:"), carrier), ++r, 0);
-    cg->addWidget(cbEmail, r, 1);
-    cg->setColumnStretch(1, 1);
-    cg->setColumnStretch(3, 1);
+    orders::LayPartnerFields(*cg, *carrier, QStringLiteral("Превозвач"), carrierRow,
+                             {cbContactPerson, eVatNo, eAddr, eAddr2, cbPhone, cbFax, cbEmail});
     v->addWidget(carrier);
 
     // The vehicle.

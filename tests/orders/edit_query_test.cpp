@@ -438,6 +438,37 @@ TEST_F(EditQuery, CarrierDataSavedBackAndTooLongImportRefused)
               integer("select ID from KARVONEL_CONTACTORS where PERSON = 'Мария'"));
 }
 
+// The carrier chosen by a typed name's beginning or through the picker.
+TEST_F(EditQuery, CarrierTakenByTypedPrefixOrPicker)
+{
+    TMessageRecorder messages;
+    TfrmEditQuery2 &e = NewEditor();
+    qRFQ.FieldByName("KARVONEL_ID").SetValue(QVariant());
+    // A beginning no carrier has changes nothing.
+    e.cbKarvonel->SetText("Няма такъв");
+    e.cbKarvonelExit();
+    EXPECT_TRUE(qRFQ.FieldByName("KARVONEL_ID").IsNull());
+    e.cbKarvonel->SetText("Sped");
+    e.cbKarvonelExit();
+    EXPECT_EQ(qRFQ.FieldByName("KARVONEL_ID").AsInteger(), 2);
+
+    // A cancelled pick keeps the carrier; a made one replaces it.
+    QVariant offered;
+    e.PickCarrier = [&](QVariant &key) {
+        offered = key;
+        return false;
+    };
+    e.btnKarvonelsClick();
+    EXPECT_EQ(offered.toInt(), 2);
+    EXPECT_EQ(qRFQ.FieldByName("KARVONEL_ID").AsInteger(), 2);
+    e.PickCarrier = [](QVariant &key) {
+        key = 1;
+        return true;
+    };
+    e.btnKarvonelsClick();
+    EXPECT_EQ(qRFQ.FieldByName("KARVONEL_ID").AsInteger(), 1);
+}
+
 // The request list with the editor its factory makes, the modal show
 // replaced by what a user does in it.
 class TDrivenQuerys : public TfrmQuerys
