@@ -178,33 +178,20 @@ TfrmClientDocList::TfrmClientDocList(QWidget *owner, TMasterDataDM &dm, bool isC
     auto *fl = new QHBoxLayout(FiltersPanel);
     fl->setContentsMargins(6, 2, 6, 2);
     fl->setSpacing(4);
-    auto button = [this](const char *name, const char *text) {
-        auto *b = new QPushButton(QString::fromUtf8(text), FiltersPanel);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto button = [this](const char *name, const char *text) { return orders::FilterButton(FiltersPanel, name, text); };
     auto label = [this](const char *text) { return new QLabel(QString::fromUtf8(text), FiltersPanel); };
-    eDatefrom = new TDateEdit(FiltersPanel);
-    eDatefrom->setObjectName(QStringLiteral("eDatefrom"));
-    eDateto = new TDateEdit(FiltersPanel);
-    eDateto->setObjectName(QStringLiteral("eDateto"));
-    eDatefrom->setMinimumWidth(105);
-    eDateto->setMinimumWidth(105);
-    btnToday = button("btnToday", "За днес");
-    btnYesterday = button("btnYesterday", "За вчера");
-    btnThisWeek = button("btnThisWeek", "За текущата седмица");
-    btnThisMonth = button("btnThisMonth", "За текущия месец");
     auto lookup = [this](const char *name, TDataSet &list, const char *fields, int width) {
-        auto *cb = new TLookupComboBox(FiltersPanel);
-        cb->setObjectName(QLatin1String(name));
-        cb->SetListSource(&list);
-        cb->SetListFields(QLatin1String(fields));
-        cb->setMinimumWidth(width);
-        return cb;
+        return orders::FilterLookup(FiltersPanel, name, list, fields, width);
     };
-    cbCountryFrom = lookup("cbCountryFrom", dm.qCountries, "CODE", 70);
-    cbCountryTo = lookup("cbCountryTo", dm.qCountries, "CODE", 70);
+    const orders::TPeriodFilters period = orders::AddPeriodFilters(FiltersPanel, dm.qCountries);
+    eDatefrom = period.from;
+    eDateto = period.to;
+    btnToday = period.today;
+    btnYesterday = period.yesterday;
+    btnThisWeek = period.week;
+    btnThisMonth = period.month;
+    cbCountryFrom = period.countryFrom;
+    cbCountryTo = period.countryTo;
     cbClient = lookup("cbClient", dm.qClients, "NAME", 220);
     auto weight = [this](const char *name) {
         auto *e = new QLineEdit(FiltersPanel);

@@ -3,6 +3,8 @@
 #include "framework/forms/formutils.h"
 #include "framework/data/dataset.h"
 #include "framework/lists/data_grid.h"
+#include "framework/lists/date_edit.h"
+#include "framework/lists/lookup_combo.h"
 #include "framework/settings/settings.h"
 #include "orders/request_list_rules.h"
 
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -125,6 +128,42 @@ QString AskCsvSaveName(QWidget *parent, const QString &Proposed)
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     return dlg.selectedFiles().first();
+}
+
+QPushButton *FilterButton(QWidget *panel, const char *name, const char *text)
+{
+    auto *b = new QPushButton(QString::fromUtf8(text), panel);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+TLookupComboBox *FilterLookup(QWidget *panel, const char *name, TDataSet &list, const char *fields, int width)
+{
+    auto *cb = new TLookupComboBox(panel);
+    cb->setObjectName(QLatin1String(name));
+    cb->SetListSource(&list);
+    cb->SetListFields(QLatin1String(fields));
+    cb->setMinimumWidth(width);
+    return cb;
+}
+
+TPeriodFilters AddPeriodFilters(QWidget *panel, TDataSet &countries)
+{
+    TPeriodFilters f;
+    f.from = new TDateEdit(panel);
+    f.from->setObjectName(QStringLiteral("eDatefrom"));
+    f.to = new TDateEdit(panel);
+    f.to->setObjectName(QStringLiteral("eDateto"));
+    f.from->setMinimumWidth(105);
+    f.to->setMinimumWidth(105);
+    f.today = FilterButton(panel, "btnToday", "За днес");
+    f.yesterday = FilterButton(panel, "btnYesterday", "За вчера");
+    f.week = FilterButton(panel, "btnThisWeek", "За текущата седмица");
+    f.month = FilterButton(panel, "btnThisMonth", "За текущия месец");
+    f.countryFrom = FilterLookup(panel, "cbCountryFrom", countries, "CODE", 70);
+    f.countryTo = FilterLookup(panel, "cbCountryTo", countries, "CODE", 70);
+    return f;
 }
 
 }  // namespace orders

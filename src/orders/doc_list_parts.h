@@ -12,6 +12,10 @@
 #include <QStringList>
 
 class QLabel;
+class QPushButton;
+class TDataSet;
+class TDateEdit;
+class TLookupComboBox;
 class QPlainTextEdit;
 class QSplitter;
 class QTabBar;
@@ -46,6 +50,19 @@ TDocListStrip AddDocListStrip(QWidget *form, const QStringList &tabs);
 // Asks where to write an export (the program's folder when the proposed one
 // does not exist); empty when the user gives up.
 QString AskCsvSaveName(QWidget *parent, const QString &proposed);
+
+// The filter panel's controls every document list starts with: the period
+// ("eDatefrom", "eDateto"), its four quick buttons and the two country boxes
+// ("cbCountryFrom", "cbCountryTo" over the countries' codes). The caller lays
+// them out.
+QPushButton *FilterButton(QWidget *panel, const char *name, const char *text);
+TLookupComboBox *FilterLookup(QWidget *panel, const char *name, TDataSet &list, const char *fields, int width);
+struct TPeriodFilters {
+    TDateEdit *from = nullptr, *to = nullptr;
+    QPushButton *today = nullptr, *yesterday = nullptr, *week = nullptr, *month = nullptr;
+    TLookupComboBox *countryFrom = nullptr, *countryTo = nullptr;
+};
+TPeriodFilters AddPeriodFilters(QWidget *panel, TDataSet &countries);
 
 }  // namespace orders
 
