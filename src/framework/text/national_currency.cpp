@@ -8,6 +8,17 @@ QDate EuroChangeoverDate() { return QDate(2026, 1, 1); }
 
 QDate DefaultDualDisplayEnd() { return QDate(2026, 8, 8); }
 
+QDate DualDisplayEndFromText(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const char *format : {"yyyy-MM-dd", "dd.MM.yyyy", "d.M.yyyy"}) {
+        const QDate d = QDate::fromString(t, QLatin1String(format));
+        if (d.isValid())
+            return d;
+    }
+    return DefaultDualDisplayEnd();
+}
+
 namespace {
 
 QDate OrToday(const QDate &date) { return date.isValid() ? date : Clock::today(); }

@@ -19,6 +19,11 @@ inline constexpr double kEuroFixedRate = 1.95583;
 // The last day on which an issued invoice dated from the changeover also
 // prints its total in leva, when the settings name no other day.
 QDate DefaultDualDisplayEnd();
+// The company-wide configuration value (TBaseDM::GetConfigValue) that moves
+// that day, written "yyyy-MM-dd"; DualDisplayEndFromText reads it, taking
+// "dd.MM.yyyy" as well, and answers the default for an empty or unreadable text.
+inline constexpr const char *kDualDisplayEndKey = "dual_display_end";
+QDate DualDisplayEndFromText(const QString &text);
 
 struct TNationalCurrency
 {

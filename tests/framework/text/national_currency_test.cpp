@@ -74,6 +74,10 @@ TEST(NationalCurrency, WordsEquivalentRateKeysAndRefusals)
     EXPECT_TRUE(ShowsLevaEquivalent(D(2026, 8, 8)));
     EXPECT_FALSE(ShowsLevaEquivalent(D(2026, 8, 9)));
     EXPECT_TRUE(ShowsLevaEquivalent(D(2026, 9, 1), D(2026, 12, 31)));
+    EXPECT_EQ(DualDisplayEndFromText(QStringLiteral("2026-12-31")), D(2026, 12, 31));
+    EXPECT_EQ(DualDisplayEndFromText(QStringLiteral(" 31.12.2026 ")), D(2026, 12, 31));
+    EXPECT_EQ(DualDisplayEndFromText(QString()), D(2026, 8, 8));
+    EXPECT_EQ(DualDisplayEndFromText(QStringLiteral("31.02.2026")), D(2026, 8, 8));
 
     EXPECT_EQ(CurrencyRateKey(3, D(2025, 12, 31)), QStringLiteral("currency_rate3"));
     EXPECT_EQ(CurrencyRateKey(3, D(2026, 1, 1)), QStringLiteral("currency_rate3_EUR"));
