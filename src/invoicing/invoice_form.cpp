@@ -13,6 +13,7 @@
 #include "framework/text/clock.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
 #include "invoicing/invoice_rules.h"
 #include "invoicing/invoice_store.h"
 #include "invoicing/invoice_widgets.h"
@@ -293,7 +294,7 @@ TfrmInvoice::TfrmInvoice(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEditForm
     pl->addWidget(gridLines, 1);
     auto *totals = new QGridLayout;
     totals->setColumnStretch(0, 1);
-    const auto total = [&](int row, QLabel *&caption, QLabel *&value, const char *name) {
+    const auto total = [&](int row, QLabel *&caption, QLabel *&value, QLabel *&currency, const char *name) {
         caption = new QLabel(page);
         value = new QLabel(page);
         value->setObjectName(QLatin1String(name));
@@ -302,12 +303,19 @@ TfrmInvoice::TfrmInvoice(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEditForm
         QFont f = value->font();
         f.setBold(true);
         value->setFont(f);
+        currency = new QLabel(page);
+        currency->setObjectName(QLatin1String(name) + QStringLiteral("Currency"));
+        currency->setMinimumWidth(36);
         totals->addWidget(caption, row, 1, Qt::AlignRight);
         totals->addWidget(value, row, 2);
+        totals->addWidget(currency, row, 3);
     };
-    total(0, lblSumCaption, lblSum, "lblSum");
-    total(1, lblVatCaption, lblVat, "lblVat");
-    total(2, lblTotalCaption, lblTotal, "lblTotal");
+    total(0, lblSumCaption, lblSum, lblSumCurrency, "lblSum");
+    total(1, lblVatCaption, lblVat, lblVatCurrency, "lblVat");
+    total(2, lblTotalCaption, lblTotal, lblTotalCurrency, "lblTotal");
+    lblEquivalent = new QLabel(page);
+    lblEquivalent->setObjectName(QStringLiteral("lblEquivalent"));
+    totals->addWidget(lblEquivalent, 3, 1, 1, 3, Qt::AlignRight);
     lblSumCaption->setText(SumCaption);
     lblTotalCaption->setText(TotalCaption);
     pl->addLayout(totals);
@@ -377,6 +385,9 @@ TfrmInvoice::TfrmInvoice(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEditForm
     ybar->addStretch(1);
     ybar->addWidget(new QLabel(QStringLiteral("Платено до момента")));
     ybar->addWidget(ePaySumPaid);
+    lblPaidCurrency = new QLabel(pays);
+    lblPaidCurrency->setObjectName(QStringLiteral("lblPaidCurrency"));
+    ybar->addWidget(lblPaidCurrency);
     yl->addLayout(ybar);
     gridPayments = new TDataGrid(pays);
     gridPayments->setObjectName(QStringLiteral("gridPayments"));
@@ -411,6 +422,9 @@ TfrmInvoice::TfrmInvoice(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEditForm
     pp->addWidget(ePayDate);
     pp->addWidget(new QLabel(QStringLiteral("Сума")));
     pp->addWidget(ePaySum);
+    lblPayCurrency = new QLabel(pnlPayment);
+    lblPayCurrency->setObjectName(QStringLiteral("lblPayCurrency"));
+    pp->addWidget(lblPayCurrency);
     pp->addWidget(btnPaySave);
     pp->addWidget(btnPayCancel);
     pp->addStretch(1);
@@ -523,8 +537,54 @@ TfrmInvoice::TfrmInvoice(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEditForm
 
 TfrmInvoice::~TfrmInvoice()
 {
-    if (DataSet())
+    if (DataSet()) {
         DataSet()->BeforePost = FPrevBeforePost;
+        if (TField *f = DataSet()->FindField(QStringLiteral("IDATE")))
+            f->OnChange = FPrevDateChange;
+    }
+}
+
+QDate TfrmInvoice::InvoiceDate() const
+{
+    return DataSet() ? DataSet()->FieldByName(QStringLiteral("IDATE")).Value().toDate() : QDate();
+}
+
+void TfrmInvoice::ShowCurrency()
+{
+    // Everything the editor shows is in the currency of the invoice's date.
+    const QDate date = FAcceptedDate.isValid() ? FAcceptedDate : InvoiceDate();
+    const TInvoiceCurrency cur = InvoiceCurrency(date);
+    for (QLabel *l : {lblSumCurrency, lblVatCurrency, lblTotalCurrency, lblPaidCurrency, lblPayCurrency})
+        l->setText(cur.shortName);
+    const QString equivalent = MoneyCents(FNet) > 0 ? LevaEquivalentText(FTotal, date, FDualDisplayEnd) : QString();
+    lblEquivalent->setText(equivalent);
+    lblEquivalent->setVisible(!equivalent.isEmpty());
+}
+
+void TfrmInvoice::DateChanged(TField &field)
+{
+    if (FPrevDateChange)
+        FPrevDateChange(field);
+    if (FDateReverting)
+        return;
+    const QDate date = field.Value().toDate();
+    if (!date.isValid())
+        return;  // an empty date is the check's to refuse; the currency stays
+    const bool hasLinesOrPayments = (qLines.Active() && !qLines.IsEmpty()) ||
+                                    (qPayments.Active() && !qPayments.IsEmpty()) ||
+                                    InvoiceHasPayments(FDm, FInvoiceId);
+    const QString refusal = DateMoveRefusal(FAcceptedDate, date, hasLinesOrPayments);
+    if (!refusal.isEmpty()) {
+        FDateReverting = true;
+        field.SetValue(FAcceptedDate);
+        FDateReverting = false;
+        eIDate->SetDate(FAcceptedDate);  // the box is being written: put it back by hand
+        CyrMessageDlg(refusal, mtError, {mbOK});
+        FocusField(eIDate);
+        return;
+    }
+    FAcceptedDate = date;
+    ShowCurrency();
 }
 
 void TfrmInvoice::Guard(const std::function<void()> &step)
@@ -638,6 +698,11 @@ void TfrmInvoice::OpenInvoice()
     UpdateNotificationControls();
     TintStateBox();
     FLoaderAtEnter = q.FieldByName(QStringLiteral("RFQ_ADDRESS_ID")).Value();
+    FDualDisplayEnd = DualDisplayEndFromText(FDm.GetConfigValue(QLatin1String(kDualDisplayEndKey)));
+    FAcceptedDate = InvoiceDate();
+    TField &idate = q.FieldByName(QStringLiteral("IDATE"));
+    FPrevDateChange = idate.OnChange;
+    idate.OnChange = [this](TField &f) { DateChanged(f); };
     RecalcTotals();
 }
 
@@ -729,6 +794,7 @@ void TfrmInvoice::RecalcTotals()
     lblVatCaption->setText(t.vatCaption);
     lblVat->setText(t.vatText);
     lblTotal->setText(t.totalText);
+    ShowCurrency();
 }
 
 void TfrmInvoice::ClientChosen()
@@ -823,13 +889,17 @@ bool TfrmInvoice::LoaderLeft()
         return false;
     }
     OpenLoaders();
-    double bgn = 0;
+    TFreightPrice freight;
     if (!db::isNull(loader) && qLoaders.Locate(QStringLiteral("ID"), loader))
-        bgn = qLoaders.FieldByName(QStringLiteral("BGN_PRICE")).AsFloat();
+        freight = FreightInInvoiceCurrency(qLoaders.FieldByName(QStringLiteral("BGN_PRICE")).AsFloat(),
+                                           qLoaders.FieldByName(QStringLiteral("DOC_DATE")).Value().toDate(),
+                                           InvoiceDate());
     if (qLines.IsEditing())
         qLines.Cancel();
-    FNextRowNum = RebuildInvoiceLines(FDm, FInvoiceId, rfq, db::isNull(loader) ? 0 : loader.toInt(), bgn);
+    FNextRowNum = RebuildInvoiceLines(FDm, FInvoiceId, rfq, db::isNull(loader) ? 0 : loader.toInt(), freight.price);
     FDm.RefreshDataSet(qLines);
+    if (!freight.notice.isEmpty() && FNextRowNum > 1)  // the freight line was written
+        CyrMessageDlg(freight.notice, mtInformation, {mbOK});
     FLoaderAtEnter = loader;
     if (!db::isNull(loader)) {
         q.FieldByName(QStringLiteral("CLIENT_ID")).SetValue(qLoaders.FieldByName(QStringLiteral("OWNER_CLIENT_ID")).Value());
@@ -1246,6 +1316,7 @@ void TfrmInvoice::Preview()
     in.bankCode = Str(q, "CODE");
     in.account = Str(q, "ACCOUNT");
     in.copy = chkCopy->isChecked();
+    in.dualDisplayEnd = FDualDisplayEnd;
     const QVariantMap values = BuildInvoicePrintValues(in);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         PutGlobalValue(it.key(), it.value());

@@ -1,7 +1,9 @@
 #pragma once
-// The editor of one issued invoice (or credit/debit note) in leva: the
+// The editor of one issued invoice (or credit/debit note) in the national
+// currency of its date (leva before 1 January 2026, euro from it): the
 // header bound to the shared invoice row, the lines, the totals, the
-// payments received and "Преглед". The caller puts the shared dataset into
+// payments received and "Преглед". A date that would move an invoice with
+// lines or payments across the changeover is refused and put back. The caller puts the shared dataset into
 // insert or edit, binds it (SetDataSet), calls OpenInvoice and shows the
 // editor modally:
 //
@@ -73,6 +75,10 @@ public:
     // The totals under the lines: "Сума:", "ДДС(20%):", "Общо:".
     QLabel *lblSumCaption = nullptr, *lblSum = nullptr, *lblVatCaption = nullptr, *lblVat = nullptr,
            *lblTotalCaption = nullptr, *lblTotal = nullptr;
+    // The invoice's currency beside the totals, the paid sum and the payment
+    // typed, and the leva equivalent of the total while it is printed.
+    QLabel *lblSumCurrency = nullptr, *lblVatCurrency = nullptr, *lblTotalCurrency = nullptr,
+           *lblEquivalent = nullptr, *lblPaidCurrency = nullptr, *lblPayCurrency = nullptr;
     QPushButton *btnAddLine = nullptr, *btnDelLine = nullptr, *btnNewPayment = nullptr,
                 *btnEditPayment = nullptr, *btnDelPayment = nullptr, *btnPaySave = nullptr,
                 *btnPayCancel = nullptr, *btnPreview = nullptr;
@@ -126,6 +132,9 @@ private:
     void ReadPaid();
     void TakeStoredPaySum();
     void Guard(const std::function<void()> &step);
+    void DateChanged(TField &field);
+    void ShowCurrency();
+    QDate InvoiceDate() const;
 
     TMasterDataDM &FDm;
     int FInvoiceId = 0;
@@ -138,4 +147,8 @@ private:
     QVariant FLoaderAtEnter;
     bool FLoaderChecking = false;
     TDataSet::TDataSetNotifyEvent FPrevBeforePost;
+    std::function<void(TField &)> FPrevDateChange;
+    QDate FAcceptedDate;   // the date the lines and payments are in
+    bool FDateReverting = false;
+    QDate FDualDisplayEnd;
 };

@@ -4,6 +4,7 @@
 #include "framework/text/business_utils.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
 
 #include <algorithm>
 
@@ -142,9 +143,24 @@ int ChecksCount(bool nonChargedVat, bool requestedVat, bool newVehicle)
     return int(nonChargedVat) + int(requestedVat) + int(newVehicle);
 }
 
-TInvoiceCurrency InvoiceCurrency(const QDate &)
+TInvoiceCurrency InvoiceCurrency(const QDate &invoiceDate)
 {
-    return {QStringLiteral("BGN"), QStringLiteral("лева"), QStringLiteral("ст.")};
+    const TNationalCurrency n = NationalCurrency(invoiceDate);
+    return {n.code, n.nameBG, n.fractionBG, n.shortBG, n.euro};
+}
+
+QString LevaEquivalentText(double total, const QDate &invoiceDate, const QDate &dualDisplayEnd)
+{
+    // The invoice's date decides, not today: a reprint after the end of the
+    // dual display still shows the line the invoice was issued with.
+    if (!invoiceDate.isValid() || !ShowsLevaEquivalent(invoiceDate, dualDisplayEnd))
+        return QString();
+    const TNationalCurrency lev = NationalCurrency(EuroChangeoverDate().addDays(-1));
+    const TNationalCurrency euro = NationalCurrency(invoiceDate);
+    const double leva = ConvertNational(total, euro.code, lev.code);
+    return QStringLiteral("Равностойност в лева: ") + FormatMoney(leva) + u' ' + lev.shortBG +
+           QStringLiteral(" (по фиксирания курс ") + QString::number(kEuroFixedRate, 'f', 5) + u' ' + lev.shortBG +
+           QStringLiteral(" за 1 ") + euro.shortBG + u')';
 }
 
 QVariantMap BuildInvoicePrintValues(const TInvoicePrintInput &in)
@@ -189,7 +205,9 @@ QVariantMap BuildInvoicePrintValues(const TInvoicePrintInput &in)
     put("INVOICE_NVDETAIL", in.newVehicle ? in.nvDetails : QString());
     const MoneyTotals m = ComputeMoneyTotals(in.sumOfLines, in.rate);
     const TInvoiceCurrency cur = InvoiceCurrency(in.date);
-    put("INVOICESPCASH", AmountInWordsBG(cur.code, cur.name, cur.fraction, QStringLiteral("и"), m.total));
+    put("INVOICESPCASH", NationalAmountInWordsBG(m.total, in.date));
+    put("INVOICECURRENCY", cur.shortName);
+    put("INVOICEEQUIVALENT", LevaEquivalentText(m.total, in.date, in.dualDisplayEnd));
     put("INVOICESUM", FormatMoney(m.net));
     put("INVOICEVAT", FormatMoney(m.vat));
     put("INVOICEGRTOT", FormatMoney(m.total));
@@ -257,6 +275,21 @@ QString LoaderCaption(const QString &owner, const QString &loadCountry, const QS
            QStringLiteral(", падеж: ") + (termDate.isValid() ? SlashDate(termDate) : QStringLiteral("--")) +
            QStringLiteral(", валута: ") + orDash(currency) + QStringLiteral(", стойност: ") + money(currencyPrice) +
            QStringLiteral(", навло: ") + money(bgnPrice);
+}
+
+TFreightPrice FreightInInvoiceCurrency(double loaderPrice, const QDate &documentDate, const QDate &invoiceDate)
+{
+    if (!documentDate.isValid() || !invoiceDate.isValid() || SameNationalCurrency(documentDate, invoiceDate) ||
+        MoneyCents(loaderPrice) == 0)
+        return {loaderPrice, QString()};
+    const TInvoiceCurrency from = InvoiceCurrency(documentDate);
+    const TInvoiceCurrency to = InvoiceCurrency(invoiceDate);
+    const double price = ToNational(loaderPrice, documentDate, invoiceDate);
+    return {price, QStringLiteral("Навлото на товародателя е ") + FormatMoney(loaderPrice) + u' ' + from.shortName +
+                       QStringLiteral(" (документ от ") + FormatDate(documentDate) + QStringLiteral("), а фактурата е в ") +
+                       to.name + QStringLiteral(".\r\nРедът \"Навло\" е превърнат по фиксирания курс ") +
+                       QString::number(kEuroFixedRate, 'f', 5) + QStringLiteral(": ") + FormatMoney(price) + u' ' +
+                       to.shortName + u'.'};
 }
 
 TClampedPayment ClampPayment(double amount, double remaining)

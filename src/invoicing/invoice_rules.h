@@ -91,14 +91,26 @@ QString LaData(const QString &number, const QDate &date);
 // How many of the three special ticks are set.
 int ChecksCount(bool nonChargedVat, bool requestedVat, bool newVehicle);
 
-// The currency an issued invoice is written in, its words in one place.
+// The currency an issued invoice is written in, its words in one place: the
+// national currency of the invoice's own date (lev before 1 January 2026,
+// euro from it). Lines, totals, payments, words and print of an invoice all
+// name it; a null date asks for today's.
 struct TInvoiceCurrency
 {
-    QString code;      // "BGN"
-    QString name;      // "лева"
-    QString fraction;  // "ст."
+    QString code;       // "BGN" / "EUR"
+    QString name;       // "лева" / "евро": the amount in words
+    QString fraction;   // "ст." / "евроцента"
+    QString shortName;  // "лв." / "евро": after an amount
+    bool euro = false;
 };
 TInvoiceCurrency InvoiceCurrency(const QDate &invoiceDate);
+
+// The line an invoice dated from the changeover to dualDisplayEnd prints
+// under its total: "Равностойност в лева: 1955.83 лв. (по фиксирания курс
+// 1.95583 лв. за 1 евро)", the total converted at the fixed rate; empty for
+// an invoice of any other date. Decided by the invoice's date, never by
+// today, so that a reprint shows the same document.
+QString LevaEquivalentText(double total, const QDate &invoiceDate, const QDate &dualDisplayEnd);
 
 // Everything an issued invoice prints, as the editor shows it.
 struct TInvoicePrintInput
@@ -126,9 +138,14 @@ struct TInvoicePrintInput
     bool bank = false;
     QString bankName, bankCode, account;
     bool copy = false;
+    // The last day of the dual display (the company-wide setting); null:
+    // the default day.
+    QDate dualDisplayEnd;
 };
 // The "PRN_INVOICE:" values, every key every time (empty where a key does
-// not apply), and "PRN_INVOICE:CHECKS" as an integer.
+// not apply), and "PRN_INVOICE:CHECKS" as an integer. Beside the keys of the
+// form: "PRN_INVOICE:INVOICECURRENCY" (the currency after every amount) and
+// "PRN_INVOICE:INVOICEEQUIVALENT" (LevaEquivalentText, or empty).
 QVariantMap BuildInvoicePrintValues(const TInvoicePrintInput &in);
 
 struct TForeignPrintInput
@@ -163,6 +180,18 @@ QString LoadLineText(const QString &loadCountry, const QString &unloadCountry, d
 // "--" for an empty country, date or currency and an amount of "0.00".
 QString LoaderCaption(const QString &owner, const QString &loadCountry, const QString &unloadCountry,
                       const QDate &termDate, const QString &currency, double currencyPrice, double bgnPrice);
+
+// The freight line's price in the invoice's currency. A loader's price is
+// a national amount of its document's date; when that document and the
+// invoice lie on different sides of the changeover the price is converted
+// at the fixed rate and notice says so (empty otherwise). An unknown date
+// leaves the price as it is.
+struct TFreightPrice
+{
+    double price = 0;
+    QString notice;
+};
+TFreightPrice FreightInInvoiceCurrency(double loaderPrice, const QDate &documentDate, const QDate &invoiceDate);
 
 // --- Payments ---
 

@@ -71,7 +71,9 @@ qint64 DrawForeignInvoiceNumber(TBaseDM &dm, int invoiceId, qint64 shown, qint64
 // CURRENCY_D (the currency's code): the request's RFQ_ADDRESSES rows when it
 // has any, otherwise the client documents its loads are linked to (never
 // for request 0, the key of a document's own cargo rows), mapped
-// to the same columns. Ordered by ID. Read-only.
+// to the same columns. Ordered by ID. Read-only. DOC_DATE is the date whose
+// national currency BGN_PRICE is in: the request's date for an
+// RFQ_ADDRESSES row, the client document's date for the other kind.
 QString InvoiceLoadersSql(int nationality);
 // Gives q (closed) the loaders' select of that nationality and the calculated
 // CAPTION_D each loader is chosen by (LoaderCaption).

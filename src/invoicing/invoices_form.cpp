@@ -297,7 +297,9 @@ void TfrmInvoices::UpdateInfo()
         return;
     const QString creator = info.FieldByName(QStringLiteral("CREATOR_D")).AsString();
     lblCreator->setText(creator.isEmpty() ? q.FieldByName(QStringLiteral("INVOICE_CREATOR")).AsString() : creator);
-    lblPaid->setText(FormatMoney(info.FieldByName(QStringLiteral("PAYSUM")).AsFloat()));
+    // Paid in the currency of the invoice's own date.
+    lblPaid->setText(FormatMoney(info.FieldByName(QStringLiteral("PAYSUM")).AsFloat()) + u' ' +
+                     InvoiceCurrency(q.FieldByName(QStringLiteral("IDATE")).Value().toDate()).shortName);
     lblRfq->setText(info.FieldByName(QStringLiteral("RFQ_NO_D")).AsString());
     mInfoNotes->setPlainText(q.FieldByName(QStringLiteral("NOTES")).AsString());
 }

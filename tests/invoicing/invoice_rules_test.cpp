@@ -190,7 +190,7 @@ TEST(InvoiceRules, IssuedInvoicePrintValues)
     in.nvDetails = "stale text of an unticked box";
     in.bankName = "Банка";  // cash: the bank keys stay empty
     auto v = BuildInvoicePrintValues(in);
-    EXPECT_EQ(v.size(), 38);
+    EXPECT_EQ(v.size(), 40);
     for (auto it = v.cbegin(); it != v.cend(); ++it)
         EXPECT_TRUE(it.key().startsWith("PRN_INVOICE:")) << it.key().toStdString();
     EXPECT_EQ(v["PRN_INVOICE:INVOICENO"], "0000000042");
@@ -200,7 +200,7 @@ TEST(InvoiceRules, IssuedInvoicePrintValues)
     EXPECT_EQ(v["PRN_INVOICE:INVOICESUM"], "10.13");
     EXPECT_EQ(v["PRN_INVOICE:INVOICEVAT"], "2.03");
     EXPECT_EQ(v["PRN_INVOICE:INVOICEGRTOT"], "12.16");
-    EXPECT_EQ(v["PRN_INVOICE:INVOICESPCASH"], "дванадесет лева и 16 ст.");
+    EXPECT_EQ(v["PRN_INVOICE:INVOICESPCASH"], "дванадесет евро и 16 евроцента");
     EXPECT_EQ(v["PRN_INVOICE:INVOICENOTIFY"], "");
     EXPECT_EQ(v["PRN_INVOICE:INVOICESELLDATE"], "");
     EXPECT_EQ(v["PRN_INVOICE:INVOICECRDPUB"], "");
@@ -233,6 +233,63 @@ TEST(InvoiceRules, IssuedInvoicePrintValues)
     EXPECT_EQ(v["PRN_INVOICE:INVOICESELLDATE"], "04.3.2026");
     EXPECT_EQ(v["PRN_INVOICE:INVOICE_LADATA"], "5/02.1.2026");
     EXPECT_EQ(v["PRN_INVOICE:PSONLYCOPY"], "1");
+}
+
+TEST(InvoiceRules, CurrencyWordsAndLevaEquivalentFollowTheInvoiceDate)
+{
+    const char *const equivalent = "Равностойност в лева: 234.80 лв. (по фиксирания курс 1.95583 лв. за 1 евро)";
+    struct Case {
+        QDate date, dualDisplayEnd;
+        const char *code, *currency, *words, *equivalent;
+    } cases[] = {
+        {D(2025, 12, 31), {}, "BGN", "лв.", "сто и двадесет лева и 05 ст.", ""},
+        {D(2026, 1, 1), {}, "EUR", "евро", "сто и двадесет евро и 05 евроцента", equivalent},
+        {D(2026, 8, 8), {}, "EUR", "евро", "сто и двадесет евро и 05 евроцента", equivalent},
+        {D(2026, 8, 9), {}, "EUR", "евро", "сто и двадесет евро и 05 евроцента", ""},
+        {D(2026, 8, 9), D(2026, 12, 31), "EUR", "евро", "сто и двадесет евро и 05 евроцента", equivalent},
+        {D(2025, 12, 31), D(2026, 12, 31), "BGN", "лв.", "сто и двадесет лева и 05 ст.", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        TInvoicePrintInput in;
+        in.date = c.date;
+        in.dualDisplayEnd = c.dualDisplayEnd;
+        in.sumOfLines = 100.04;  // VAT 20.01, total 120.05
+        in.rate = 0.2;
+        in.rateText = "20";
+        const auto v = BuildInvoicePrintValues(in);
+        EXPECT_EQ(InvoiceCurrency(c.date).code, QString::fromUtf8(c.code));
+        EXPECT_EQ(v["PRN_INVOICE:INVOICEGRTOT"], "120.05");
+        EXPECT_EQ(v["PRN_INVOICE:INVOICECURRENCY"], QString::fromUtf8(c.currency));
+        EXPECT_EQ(v["PRN_INVOICE:INVOICESPCASH"], QString::fromUtf8(c.words));
+        EXPECT_EQ(v["PRN_INVOICE:INVOICEEQUIVALENT"], QString::fromUtf8(c.equivalent));
+    }
+}
+
+TEST(InvoiceRules, FreightOfALoaderFromTheOtherSideOfTheDay)
+{
+    struct Case {
+        const char *what;
+        double price;
+        QDate document, invoice;
+        double expected;
+        bool told;
+    } cases[] = {
+        {"leva into euro", 2000, D(2025, 12, 15), D(2026, 1, 2), 1022.58, true},
+        {"euro into leva", 1022.58, D(2026, 1, 5), D(2025, 12, 31), 1999.99, true},
+        {"same side", 2000, D(2025, 6, 1), D(2025, 12, 31), 2000, false},
+        {"both in euro", 12.345, D(2026, 1, 1), D(2026, 9, 1), 12.345, false},
+        {"no document date", 2000, QDate(), D(2026, 1, 2), 2000, false},
+        {"no price", 0, D(2025, 12, 15), D(2026, 1, 2), 0, false},
+    };
+    for (const Case &c : cases) {
+        const TFreightPrice f = FreightInInvoiceCurrency(c.price, c.document, c.invoice);
+        EXPECT_DOUBLE_EQ(f.price, c.expected) << c.what;
+        EXPECT_EQ(!f.notice.isEmpty(), c.told) << c.what;
+    }
+    EXPECT_EQ(FreightInInvoiceCurrency(2000, D(2025, 12, 15), D(2026, 1, 2)).notice,
+              "Навлото на товародателя е 2000.00 лв. (документ от 15.12.2025), а фактурата е в евро.\r\n"
+              "Редът \"Навло\" е превърнат по фиксирания курс 1.95583: 1022.58 евро.");
 }
 
 TEST(InvoiceRules, ForeignInvoicePrintValues)

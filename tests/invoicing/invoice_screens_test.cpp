@@ -12,6 +12,9 @@
 #include "invoice_fixture.h"
 #include "invoicing/invoice_rules.h"
 #include "invoicing/invoice_store.h"
+#include "framework/text/business_utils.h"
+#include "framework/text/national_currency.h"
+#include "reports/documents/documents_fixture.h"
 #include "reports/documents/report_engine.h"
 
 #include <QCheckBox>
@@ -234,13 +237,112 @@ TEST_F(InvoiceScreens, PreviewPrintsTheSavedInvoice)
     EXPECT_EQ(r.Name(), "invoiceNew");
     EXPECT_EQ(r.Value("INOMER"), "0000000001");
     EXPECT_EQ(r.Value("GROSS_TOTAL"), "2400.00");
-    EXPECT_EQ(r.Value("CASH_SPELL"), "две хиляди и четиристотин лева");
+    EXPECT_EQ(r.Value("CASH_SPELL"), "две хиляди и четиристотин евро");  // dated 10 March 2026
+    EXPECT_EQ(r.Value("CURRENCY"), "евро");
     EXPECT_GE(r.PageCount(), 1);
     const auto rows = r.BandRows("frxDBDatasetInvoice");
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(rows[2]["DETAIL_TEXT"], "Навло");
     EXPECT_EQ(Count("select count(*) from INVOICES where NUMBER = 1"), 1);
     EXPECT_TRUE(dm.qInvoices.IsEditing());
+}
+
+TEST_F(InvoiceScreens, EuroFromTheDayIssuedPrintedAndPaid)
+{
+    // Request 10's loader 201 asks 2000 in the national currency of the
+    // request's date; the invoice is in the currency of its own date.
+    struct Case {
+        QDate invoiceDate, requestDate;
+        const char *currency, *total, *words;
+        bool equivalent, converted;
+    } cases[] = {
+        {QDate(2025, 12, 31), QDate(2025, 12, 20), "лв.", "2400.00", "две хиляди и четиристотин лева", false, false},
+        {QDate(2026, 1, 2), QDate(2025, 12, 20), "евро", "1227.10",
+         "хиляда двеста двадесет и седем евро и 10 евроцента", true, true},
+        {QDate(2026, 8, 9), QDate(2026, 8, 1), "евро", "2400.00", "две хиляди и четиристотин евро", false, false},
+    };
+    dm.SetConfigValue("DOCSIZE", "1");
+    dm.SetConfigValue("INVOICECOPIES", "1");
+    QTemporaryDir pdfDir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.invoiceDate.toString(Qt::ISODate).toStdString());
+        dm.ExecSQL("delete from RFQ where ID = 10");
+        dm.ExecSQL("insert into RFQ (ID, RFQ_NO, RFQ_DATE, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID) "
+                   "values (10, 10, :D, 1, 1, 1)",
+                   {{"D", c.requestDate}});
+        dm.ExecSQL("delete from INVOICE_PAYMENTS");
+        dm.ExecSQL("delete from INVOICE_DETAILS");
+        dm.ExecSQL("delete from INVOICES");
+        dm.IBTransaction.CommitRetaining();
+        dm.RefreshDataSet(dm.qInvoices);
+
+        TMessageRecorder messages;
+        auto ed = NewEditor();
+        dm.qInvoices.FieldByName("IDATE").SetValue(c.invoiceDate);  // no lines yet: any date goes
+        FillFor(*ed, 10, 201);
+        EXPECT_EQ(messages.Texts().size(), c.converted ? 1 : 0) << messages.Texts().join("|").toStdString();
+        EXPECT_EQ(ed->lblTotal->text(), c.total);
+        EXPECT_EQ(ed->lblTotalCurrency->text(), QString::fromUtf8(c.currency));
+        EXPECT_EQ(ed->lblEquivalent->isVisibleTo(ed.get()), c.equivalent);
+
+        messages.Clear();
+        documents::TReportRecorder reports;
+        ed->Preview();
+        EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
+        ASSERT_EQ(reports.Count(), 1);
+        const QString pdf = pdfDir.filePath(c.invoiceDate.toString(Qt::ISODate) + ".pdf");
+        reports.Last().WritePdf(pdf);
+        const QString text = PdfText(pdf).replace('\n', ' ').simplified();
+        const QString currency = QString::fromUtf8(c.currency);
+        EXPECT_TRUE(text.contains("Общо: " + QString(c.total) + " " + currency)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.words))) << text.toStdString();
+        EXPECT_EQ(text.contains("Равностойност в лева: 2400.00 лв. (по фиксирания курс 1.95583 лв. за 1 евро)"),
+                  c.equivalent)
+            << text.toStdString();
+        EXPECT_EQ(text.contains(" лв."), !currency.contains("евро") || c.equivalent);
+
+        // Paid in the invoice's currency, to the cent of its total.
+        ed->NewPayment();
+        EXPECT_EQ(ed->lblPayCurrency->text(), currency);
+        EXPECT_EQ(ed->ePaySum->text(), c.total);
+        ASSERT_TRUE(ed->SavePayment());
+        EXPECT_EQ(ed->ePaySumPaid->text(), c.total);
+        EXPECT_EQ(ed->lblPaidCurrency->text(), currency);
+        EXPECT_EQ(FormatMoney(dm.QueryFloat(QString("select PAYSUM from INVOICES where ID = %1").arg(ed->InvoiceId()))),
+                  c.total);
+        dm.qInvoices.Cancel();
+    }
+}
+
+TEST_F(InvoiceScreens, DateMovedAcrossTheDayWithLinesIsRefused)
+{
+    TMessageRecorder messages;
+    auto ed = NewEditor();
+    TField &idate = dm.qInvoices.FieldByName("IDATE");
+    idate.SetValue(QDate(2025, 12, 30));  // no lines yet: into leva
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    EXPECT_EQ(ed->lblTotalCurrency->text(), "лв.");
+    FillFor(*ed, 10, 201);
+    ASSERT_TRUE(ed->SaveInvoice(false));
+    const int id = ed->InvoiceId();
+
+    idate.SetValue(QDate(2025, 12, 31));  // the same side: fine
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    idate.SetValue(QDate(2026, 1, 1));
+    ASSERT_EQ(messages.Texts(), QStringList{DateMoveRefusal(QDate(2025, 12, 31), QDate(2026, 1, 1), true)});
+    EXPECT_EQ(idate.Value().toDate(), QDate(2025, 12, 31));
+    EXPECT_EQ(ed->eIDate->Date(), QDate(2025, 12, 31));
+    EXPECT_EQ(ed->lblTotalCurrency->text(), "лв.");
+    ASSERT_TRUE(ed->SaveInvoice(false));
+    EXPECT_EQ(dm.QueryValue(QString("select IDATE from INVOICES where ID = %1").arg(id)).toDate(), QDate(2025, 12, 31));
+
+    // Typed into the box, the same: the box shows the date that stays.
+    messages.Clear();
+    ed->eIDate->LineEdit()->setText("02.01.2026");
+    emit ed->eIDate->dateChanged(QDate(2026, 1, 2));
+    EXPECT_EQ(messages.Texts().size(), 1);
+    EXPECT_EQ(ed->eIDate->LineEdit()->text(), "31.12.2025");
+    EXPECT_EQ(idate.Value().toDate(), QDate(2025, 12, 31));
 }
 
 TEST_F(InvoiceScreens, ListFiltersSearchAndDelete)

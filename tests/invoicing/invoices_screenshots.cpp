@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     dm.SetConfigValue("BG_VAT", "20");
     dm.ExecSQL("insert into BANK_ACCOUNTS (ID, CLIENT_ID, BANK_NAME, BANK_CODE, ACCOUNT_CODE, IS_VAT_ACCOUNT) values "
                "(1, 0, 'Българска народна банка', 'BNBGBGSF', 'BG80BNBG96611020345678', 0)");
-    const char *rows[][5] = {{"1", "1", "2026-03-02", "Клиент ООД", "0"},
+    const char *rows[][5] = {{"1", "1", "2025-12-30", "Клиент ООД", "0"},
                              {"2", "2", "2026-03-05", "Друг ЕООД", "1"},
                              {"3", "3", "2026-03-09", "O'Brien Logistics", "2"},
                              {"4", "4", "2026-03-10", "Клиент ООД", "0"}};

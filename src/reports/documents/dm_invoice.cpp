@@ -2,6 +2,7 @@
 
 #include "framework/forms/globalvalues.h"
 #include "framework/settings/settings.h"
+#include "framework/text/national_currency.h"
 #include "masterdata/masterdata_dm.h"
 #include "reports/documents/document_rules.h"
 #include "reports/documents/invoice_form.h"
@@ -57,6 +58,7 @@ const TKey InvoiceKeys[] = {
     {"PRN_INVOICE:INVOICEBANK", "BANK"},
     {"PRN_INVOICE:INVOICEBCODE", "BCODE"},
     {"PRN_INVOICE:INVOICEBACCOUNT", "BACCOUNT"},
+    {"PRN_INVOICE:INVOICEEQUIVALENT", "LEVA_EQUIVALENT"},
 };
 
 const char *const BandFields[] = {"DETAIL_ID", "DETAIL_TEXT", "DETAIL_MEAS", "DETAIL_QTY",
@@ -120,6 +122,13 @@ void TdmInvoice::PrintInvoice(int InvoiceId)
 
     for (const TKey &k : InvoiceKeys)
         Variables.insert(QString::fromLatin1(k.Variable), TakeGlobalValue(QString::fromLatin1(k.Key), QString()));
+    // The currency after every amount: what the editor put, else the national
+    // currency of the stored invoice's date.
+    const QVariant idate = FDM.QueryValue(QStringLiteral("select IDATE from INVOICES where ID = :ID"), QString(),
+                                          {{QStringLiteral("ID"), InvoiceId}});
+    Variables.insert(QStringLiteral("CURRENCY"),
+                     TakeGlobalValue(QStringLiteral("PRN_INVOICE:INVOICECURRENCY"),
+                                     NationalCurrency(idate.toDate()).shortBG));
     Variables.insert(QStringLiteral("IVCP"), TakeGlobalValue(QStringLiteral("PRN_INVOICE:PSONLYCOPY"), QStringLiteral("0")));
     Variables.insert(QStringLiteral("IVDOCSIZE"), docSize);
     Variables.insert(QStringLiteral("IVNCP"), FDM.GetConfigValue(QStringLiteral("INVOICECOPIES")));
@@ -133,6 +142,8 @@ std::shared_ptr<TPreparedReport> TdmInvoice::Prepare(const QString &name)
     report->ImageExport = true;
     TInvoiceForm form;
     form.Value = Resolver();
+    form.Currency = form.Value(QStringLiteral("CURRENCY"));
+    form.Equivalent = form.Value(QStringLiteral("LEVA_EQUIVALENT"));
     report->SetValues(form.Value);
 
     // The band: exactly the row count, each value the field's plain edit

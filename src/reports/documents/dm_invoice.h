@@ -1,7 +1,7 @@
 #pragma once
-// The issued invoice in leva: values from the named-value store under
-// "PRN_INVOICE:", the lines from INVOICE_DETAILS, printed on a fixed form in
-// half-page or full-page copies (invoice_form.h).
+// The issued invoice in the national currency of its date: values from the
+// named-value store under "PRN_INVOICE:", the lines from INVOICE_DETAILS,
+// printed on a fixed form in half-page or full-page copies (invoice_form.h).
 
 #include "framework/data/dataset.h"
 #include "reports/documents/report_modules.h"

@@ -176,9 +176,15 @@ void PaintInvoiceCopy(QPainter &p, const QRectF &rect, const TInvoiceForm &form,
     else if (v(QStringLiteral("IN_CASH")) == QLatin1String("2"))
         payment = S("С банков превод");
     f.Pair(0, footTop + 2 * LineMm, tx - 2, S("Начин на плащане:"), payment);
+    double footEnd = footTop + 3 * LineMm;
+    if (!form.Equivalent.isEmpty()) {
+        f.Text(0, footEnd, W, LineMm, form.Equivalent, 7.5, false,
+               Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine);
+        footEnd += LineMm;
+    }
 
     // Received and issued by.
-    const double signTop = footTop + 3 * LineMm + 1.2;
+    const double signTop = footEnd + 1.2;
     f.Pair(0, signTop, 75, S(" Получил "), v(QStringLiteral("IRECIEVER")));
     f.Text(75, signTop, 40, LineMm, S("............ подпис"), 7);
     f.Pair(118, signTop, W - 118, S("Съставил:"), v(QStringLiteral("INVOICE_CREATOR")));

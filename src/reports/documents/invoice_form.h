@@ -20,8 +20,11 @@ struct TInvoiceForm
 {
     std::function<QString(const QString &)> Value;  // a variable as printed
     TBandRows Rows;                                 // the line table, blank rows included
-    // The currency after every amount of the footer, named only here.
-    QString Currency = QString::fromUtf8("лв.");
+    // The currency after every amount of the footer ("лв." / "евро"), as the
+    // invoice's date names it.
+    QString Currency;
+    // The leva equivalent of the total, printed under it when not empty.
+    QString Equivalent;
 };
 
 // Draws one copy into rect (page units); original marks it "О Р И Г И Н А Л".

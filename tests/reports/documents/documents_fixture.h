@@ -266,6 +266,7 @@ protected:
                 {"PRN_INVOICE:INVOICE_NCVAT", "1"},
                 {"PRN_INVOICE:INVOICE_RQDETAIL", "чл. 21"},
                 {"PRN_INVOICE:INVOICESPCASH", "сто осемдесет и четири лева и тридесет стотинки"},
+                {"PRN_INVOICE:INVOICECURRENCY", "лв."},
                 {"PRN_INVOICE:INVOICESUM", "154.30"},
                 {"PRN_INVOICE:INVOICEVAT", "30.86"},
                 {"PRN_INVOICE:INVOICEGRTOT", "185.16"},

@@ -366,6 +366,44 @@ TEST_F(InvoiceTest, PagesRowsAndValues)
     }
 }
 
+TEST_F(InvoiceTest, CurrencyOfTheInvoiceDateAndTheLevaEquivalent)
+{
+    // Without the currency put, the stored invoice's date names it; the
+    // equivalent line prints under the total of every copy when put.
+    const QString equivalent = "Равностойност в лева: 362.14 лв. (по фиксирания курс 1.95583 лв. за 1 евро)";
+    struct Case {
+        QDate date;
+        const char *currency;
+        bool equivalent;
+    } cases[] = {{QDate(2025, 12, 31), "лв.", false}, {QDate(2026, 1, 2), "евро", true}};
+    dm.SetConfigValue("DOCSIZE", "1");
+    dm.SetConfigValue("INVOICECOPIES", "1");
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.currency);
+        dm.ExecSQL("delete from INVOICES");
+        dm.ExecSQL("insert into INVOICES (ID, NUMBER, IDATE, PLACE, COMPANY, ADDRESS, CITY, INVOICE_CREATOR) "
+                   "values (20, 42, :D, 'София', 'Клиент ООД', 'ул. 1', 'София', 'admin')",
+                   {{"D", c.date}});
+        QMap<QString, QVariant> values = InvoiceValues(0, "0");
+        values.remove("PRN_INVOICE:INVOICECURRENCY");
+        values.insert("PRN_INVOICE:INVOICEEQUIVALENT", c.equivalent ? equivalent : QString());
+        Put(values);
+        TReportRecorder reports;
+        {
+            TdmInvoice inv(dm, AppSettings());
+            inv.PrintInvoice(docfix::Invoice);
+        }
+        ASSERT_EQ(reports.Count(), 1);
+        EXPECT_TRUE(Left("PRN_INVOICE:").isEmpty());
+        const QString text = Flat(PdfText(Pdf(reports.Last(), dir)));
+        const QString currency = QString::fromUtf8(c.currency);
+        for (const QString &s : {"Всичко: 154.30 " + currency, "20 30.86 " + currency, "Общо: 185.16 " + currency})
+            EXPECT_EQ(text.count(s), 3) << s.toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(text.count(equivalent), c.equivalent ? 3 : 0) << text.toStdString();
+    }
+}
+
 TEST(DocumentValues, DropDocumentValuesLeavesListNames)
 {
     GlobalValues().Clear();
