@@ -6,8 +6,10 @@
 // with N requests (10 000 by default), two loads (deals) each, N client
 // documents linked to the first load of each request and 3 N expenses, or
 // works on a copy of FILE (a database made by karvonel-gen); then measures
-// the window opened with both lists filled and painted (target 1 s) and a
-// filter refresh of the deal list (0.5 s). Each figure is given for the first
+// the window opened with both lists filled and painted (target 1 s) and the
+// filter refreshes of the deal list (0.5 s): a number and a tab, the same
+// again on its row, the month, a year back, and the document list's month,
+// each filter beside the raw fetch of its statement. Each figure is given for the first
 // run and as the best of three (the machine is shared), with the process's
 // processor time (the embedded engine works in the process) beside it; then
 // each list's statement alone and fetched raw (bench/raw_fetch.h).
