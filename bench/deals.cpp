@@ -6,8 +6,10 @@
 // with N requests (10 000 by default), two loads (deals) each, N client
 // documents linked to the first load of each request and 3 N expenses, or
 // works on a copy of FILE (a database made by karvonel-gen); then measures
-// the window opened with both lists filled and painted (target 1 s) and a
-// filter refresh of the deal list (0.5 s). Each figure is given for the first
+// the window opened with both lists filled and painted (target 1 s) and the
+// filter refreshes of the deal list (0.5 s): a number and a tab, the same
+// again on its row, the month, a year back, and the document list's month,
+// each filter beside the raw fetch of its statement. Each figure is given for the first
 // run and as the best of three (the machine is shared), with the process's
 // processor time (the embedded engine works in the process) beside it; then
 // each list's statement alone and fetched raw (bench/raw_fetch.h).
@@ -16,6 +18,7 @@
 #include "raw_fetch.h"
 #include "framework/forms/application.h"
 #include "framework/lists/data_grid.h"
+#include "framework/lists/date_edit.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
 #include "framework/text/formats.h"
@@ -148,6 +151,16 @@ int main(int argc, char **argv)
     std::printf("  documents: %d, deals: %d\n", form->frameConf->qList.RecordCount(),
                 form->frameCargo->qList.RecordCount());
     TframeDealsCargoList *cargo = form->frameCargo;
+    // A list's statement as it stands now, fetched raw: the floor of its
+    // refresh (the best of three, by the clock and in processor time).
+    const auto rawOf = [&](const char *what, TDealListFrame *f) {
+        QVariantMap values;
+        for (int i = 0; i < f->qList.ParamCount(); ++i)
+            values.insert(f->qList.Param(i).Name(), f->qList.Param(i).Value);
+        const bench::RawFetchResult raw = bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(),
+                                                              f->qList.SelectSQL(), 3, values);
+        std::printf("%-48s %10.2f ms   (%lld rows; processor time %.2f ms)\n", what, raw.ms, raw.rows, raw.cpuMs);
+    };
     measure(
         "deal list filtered (number, tab) and painted", 500,
         [&] {
@@ -162,15 +175,59 @@ int main(int argc, char **argv)
             cargo->repaint();
         });
     std::printf("  deals: %d\n", cargo->qList.RecordCount());
+    rawOf("  the same statement, raw fetch", cargo);
     measure("deal list refreshed on its row", 500, [] {}, [&] {
         cargo->aRefresh->trigger();
         app.processEvents();
         cargo->repaint();
     });
+    // The period shortcuts: the requests of the month (June 2026) and of a
+    // from-date a year back, then the carrier alone.
+    measure(
+        "deal list of the month (\"Месец\") and painted", 500,
+        [&] {
+            cargo->eNoFrom->clear();
+            cargo->tsDocuments->setCurrentIndex(0);
+            cargo->eDateFrom->SetDate(QDate());
+            cargo->eDateTo->SetDate(QDate());
+            cargo->aRefresh->trigger();
+            app.processEvents();
+        },
+        [&] {
+            cargo->aDataMesec->trigger();
+            app.processEvents();
+            cargo->repaint();
+        });
+    std::printf("  deals: %d\n", cargo->qList.RecordCount());
+    rawOf("  the same statement, raw fetch", cargo);
+    cargo->eDateTo->SetDate(QDate());
+    cargo->eDateFrom->SetDate(QDate(2025, 6, 15));
+    measure("deal list from a date a year back", 500, [] {}, [&] {
+        cargo->aRefresh->trigger();
+        app.processEvents();
+        cargo->repaint();
+    });
+    std::printf("  deals: %d\n", cargo->qList.RecordCount());
+    rawOf("  the same statement, raw fetch", cargo);
+    cargo->eDateFrom->SetDate(QDate());
+    {
+        TframeDealsConfList *conf = form->frameConf;
+        measure("document list of the month and painted", 500, [] {}, [&] {
+            conf->aDataMesec->trigger();
+            app.processEvents();
+            conf->repaint();
+        });
+        std::printf("  documents: %d\n", conf->qList.RecordCount());
+        rawOf("  the same statement, raw fetch", conf);
+        conf->eDateFrom->SetDate(QDate());
+        conf->eDateTo->SetDate(QDate());
+    }
     // Where the time goes, on the lists as the window opens them: each
     // statement through the dataset (no paint), then fetched raw.
     cargo->eNoFrom->clear();
     cargo->tsDocuments->setCurrentIndex(0);
+    cargo->aRefresh->trigger();
+    form->frameConf->aRefresh->trigger();
     app.processEvents();
     for (TDealListFrame *f : std::initializer_list<TDealListFrame *>{form->frameCargo, form->frameConf}) {
         const bool deals = f == form->frameCargo;

@@ -190,7 +190,7 @@ QVariant TDealListFrame::CurrentKey() const
 void TDealListFrame::aRefreshExecute(const QVariant &key)
 {
     const deals::TDealFilter f = BuildFilter();
-    QString sql = FBaseSql;
+    QString sql = SelectFor(f);
     ReplaceWhere(sql, QStringLiteral("(1=1)"), QLatin1Char('(') + f.text + QLatin1Char(')'));
     // The marked titles, each expression part in the marker's direction.
     QStringList order;
@@ -331,22 +331,7 @@ void TDealListFrame::SetAdmin(bool admin)
 // TframeDealsCargoList
 
 TframeDealsCargoList::TframeDealsCargoList(QWidget *parent, TMasterDataDM &dm)
-    : TDealListFrame(parent, dm, QStringLiteral("frameDealsCargoList"),
-                     // Two requests may share the digits of a deal number
-                     // ("12A", "12B"): the request key keeps their deals apart.
-                     QStringLiteral(
-                         // Only the load's columns the window reads: the rest
-                         // (places, notes, hours) would widen every row the
-                         // server sorts and sends.
-                         "select l.ID,l.RFQ_ID,l.RFQ_ADDRESS_ID,l.PRIME,l.DEAL_NO,l.DEAL_NO_I,l.DEAL_DATE,l.DEAL_INFO,"
-                         "l.STATUS,l.LOAD_CODE,l.UNLOAD_CODE,l.INVOICED,r.KARVONEL_ID, sp.NAME KARVONEL_D,c.CLIENT_ID,"
-                         "cl.name CLIENT_D, "
-                         "r.TRUCK_REGISTRATION,r.TRAILER_REGISTRATION,r.PRICE, c.IS_CONTRACT,c.CONF_NO,c.CONF_DATE,"
-                         "r.RFQ_DATE, (select sum(AMT_TOTAL) from RFQ_EXPENSES where RFQ_LOADS_ID=l.ID) EXPENSES, "
-                         "l.INVOICED+r.INVOICED INVOICED_D from RFQ_LOADS l left outer join RFQ r on(l.RFQ_ID=R.ID) "
-                         "left outer join KARVONELS sp on(r.KARVONEL_ID=sp.ID) left outer join RFQ_CONFIRM c "
-                         "on(l.RFQ_ADDRESS_ID=c.ID) left outer join CLIENTS cl on(c.CLIENT_ID=cl.ID) where (1=1) "
-                         "Order by r.rfq_no,l.RFQ_ID,l.DEAL_NO_I"))
+    : TDealListFrame(parent, dm, QStringLiteral("frameDealsCargoList"), deals::DealListSql())
 {
     TField &confNo = qList.AddField(QStringLiteral("CONF_NO"), TFieldType::Integer);
     confNo.OnGetText = [](TField &f, bool) {
@@ -477,6 +462,11 @@ deals::TDealFilter TframeDealsCargoList::BuildFilter() const
         in.clientName = cbClient->DisplayTextOf(client);
     }
     return deals::DealListFilter(in);
+}
+
+QString TframeDealsCargoList::SelectFor(const deals::TDealFilter &f) const
+{
+    return deals::DealListSql(f.requestsFirst);
 }
 
 // ===========================================================================

@@ -45,6 +45,8 @@ public:
 
     // The condition of the filter controls.
     virtual deals::TDealFilter BuildFilter() const = 0;
+    // The select whose "(1=1)" the condition replaces.
+    virtual QString SelectFor(const deals::TDealFilter &) const { return FBaseSql; }
     // Rebuilds the condition and the sort, reopens and goes back to the row
     // of key (the current row when key is NULL).
     void aRefreshExecute(const QVariant &key = QVariant());
@@ -102,6 +104,7 @@ public:
     QMenu *ClientMenu = nullptr, *CarrierMenu = nullptr;
 
     deals::TDealFilter BuildFilter() const override;
+    QString SelectFor(const deals::TDealFilter &f) const override;
 };
 
 class TframeDealsConfList : public TDealListFrame

@@ -99,10 +99,41 @@ TDealFilter DealListFilter(const TDealListFilterInput &in)
         f.text += QStringLiteral(" and r.karvonel_id = ") + QString::number(in.carrierId);
     if (in.clientId > 0)
         f.text += QStringLiteral(" and c.client_id = ") + QString::number(in.clientId);
+    // A deal number range picks the loads by their own index: from the
+    // requests, the server would read that range again for every request.
+    f.requestsFirst = (in.dateFrom.isValid() || in.dateTo.isValid() || in.carrierId > 0) &&
+                      !IsWholeNumberText(in.numberFrom) && !IsWholeNumberText(in.numberTo);
     f.caption = joinCaption({TabCaption(in.tab), numbers(in.numberFrom, in.numberTo), period(in.dateFrom, in.dateTo),
                              in.carrierId > 0 ? in.carrierName : QString(),
                              in.clientId > 0 ? in.clientName : QString()});
     return f;
+}
+
+QString DealListSql(bool requestsFirst)
+{
+    // Only the load's columns the window reads: the rest (places, notes,
+    // hours) would widen every row the server sorts and sends. Two requests
+    // may share the digits of a deal number ("12A", "12B"): the request key
+    // in the order keeps their deals apart.
+    static const QString columns = QStringLiteral(
+        "select l.ID,l.RFQ_ID,l.RFQ_ADDRESS_ID,l.PRIME,l.DEAL_NO,l.DEAL_NO_I,l.DEAL_DATE,l.DEAL_INFO,"
+        "l.STATUS,l.LOAD_CODE,l.UNLOAD_CODE,l.INVOICED,r.KARVONEL_ID, sp.NAME KARVONEL_D,c.CLIENT_ID,"
+        "cl.name CLIENT_D, r.TRUCK_REGISTRATION,r.TRAILER_REGISTRATION,r.PRICE, c.IS_CONTRACT,c.CONF_NO,c.CONF_DATE,"
+        "r.RFQ_DATE, (select sum(AMT_TOTAL) from RFQ_EXPENSES where RFQ_LOADS_ID=l.ID) EXPENSES, "
+        "l.INVOICED+r.INVOICED INVOICED_D ");
+    static const QString fromLoads = QStringLiteral(
+        "from RFQ_LOADS l left outer join RFQ r on(l.RFQ_ID=R.ID) "
+        "left outer join KARVONELS sp on(r.KARVONEL_ID=sp.ID) left outer join RFQ_CONFIRM c "
+        "on(l.RFQ_ADDRESS_ID=c.ID) left outer join CLIENTS cl on(c.CLIENT_ID=cl.ID) ");
+    // The outer join fixes the order in which the server reads: the
+    // requests first, whatever the index statistics say. The condition on
+    // the load (its deal number is set) drops a request without loads.
+    static const QString fromRequests = QStringLiteral(
+        "from RFQ r left outer join RFQ_LOADS l on(l.RFQ_ID=R.ID) "
+        "left outer join KARVONELS sp on(r.KARVONEL_ID=sp.ID) left outer join RFQ_CONFIRM c "
+        "on(l.RFQ_ADDRESS_ID=c.ID) left outer join CLIENTS cl on(c.CLIENT_ID=cl.ID) ");
+    static const QString rest = QStringLiteral("where (1=1) Order by r.rfq_no,l.RFQ_ID,l.DEAL_NO_I");
+    return columns + (requestsFirst ? fromRequests : fromLoads) + rest;
 }
 
 TDealFilter DocumentListFilter(const TDocumentFilterInput &in)

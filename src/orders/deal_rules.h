@@ -27,6 +27,10 @@ struct TDealFilter
     QString text;        // the condition (without the surrounding brackets)
     QVariantMap params;  // values for the names the text brings in
     QString caption;     // what the filter shows, for the export's file name
+    // Deal list only: the condition bounds the request (its date or its
+    // carrier) and no deal number does, so the list is best read from the
+    // requests (DealListSql).
+    bool requestsFirst = false;
 };
 
 // The values of a filter panel. A number box counts only when its trimmed
@@ -45,6 +49,17 @@ struct TDealListFilterInput
 
 // The deal list (loads l, requests r, documents c).
 TDealFilter DealListFilter(const TDealListFilterInput &in);
+
+// The deal list's select, with "(1=1)" where its condition goes and its
+// order by request number, request and deal. Both forms give the same rows
+// for a condition that requestsFirst allows:
+// - from the loads, each with its request, carrier, document and client
+//   (every load shows, with or without its request);
+// - requestsFirst: from the requests, each with its loads, and then the
+//   rest. The request's date and carrier then pick the requests through
+//   their indexes instead of the server reading every load; a load without
+//   its request cannot pass such a condition anyway.
+QString DealListSql(bool requestsFirst = false);
 
 struct TDocumentFilterInput
 {

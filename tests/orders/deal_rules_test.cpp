@@ -16,6 +16,7 @@ TEST(DealFilters, DealListBindsTypedValuesAndKeepsComboKeys)
         TDealListFilterInput in;
         QString text;
         QVariantMap params;
+        bool requestsFirst;  // a date or carrier and no deal number range
     };
     const QString start = " l.DEAL_NO is not null  and l.RFQ_ID > 0 ";
     TDealListFilterInput range;
@@ -33,20 +34,31 @@ TEST(DealFilters, DealListBindsTypedValuesAndKeepsComboKeys)
     parties.clientId = 3;
     TDealListFilterInput pasted;
     pasted.numberFrom = "1' or '1'='1";
+    TDealListFilterInput client;
+    client.clientId = 3;
+    TDealListFilterInput dateAndNumber;
+    dateAndNumber.dateFrom = QDate(2024, 3, 1);
+    dateAndNumber.numberTo = "126";
     const Case cases[] = {
-        {"empty", {}, start, {}},
-        {"range", range, start + " and l.DEAL_NO >= :DEAL_FROM ", {{"DEAL_FROM", "125"}}},
-        {"from date only", fromDate, start + " and r.RFQ_DATE >= :RFQ_DATE_FROM", {{"RFQ_DATE_FROM", QDate(2024, 3, 1)}}},
+        {"empty", {}, start, {}, false},
+        {"range", range, start + " and l.DEAL_NO >= :DEAL_FROM ", {{"DEAL_FROM", "125"}}, false},
+        {"from date only", fromDate, start + " and r.RFQ_DATE >= :RFQ_DATE_FROM", {{"RFQ_DATE_FROM", QDate(2024, 3, 1)}},
+         true},
         {"to date, documentation", toDate, start + " and r.RFQ_DATE <= :RFQ_DATE_TO and l.STATUS = 1",
-         {{"RFQ_DATE_TO", QDate(2024, 3, 31)}}},
-        {"pending, carrier, client", parties, start + " and l.STATUS =0 and r.karvonel_id = 7 and c.client_id = 3", {}},
-        {"pasted text", pasted, start, {}},
+         {{"RFQ_DATE_TO", QDate(2024, 3, 31)}}, true},
+        {"pending, carrier, client", parties, start + " and l.STATUS =0 and r.karvonel_id = 7 and c.client_id = 3", {},
+         true},
+        {"pasted text", pasted, start, {}, false},
+        {"client only", client, start + " and c.client_id = 3", {}, false},
+        {"date and number", dateAndNumber, start + " and l.DEAL_NO <= :DEAL_TO  and r.RFQ_DATE >= :RFQ_DATE_FROM",
+         {{"DEAL_TO", "126"}, {"RFQ_DATE_FROM", QDate(2024, 3, 1)}}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const TDealFilter f = DealListFilter(c.in);
         EXPECT_EQ(f.text, c.text);
         EXPECT_EQ(f.params, c.params);
+        EXPECT_EQ(f.requestsFirst, c.requestsFirst);
     }
     EXPECT_EQ(DealListFilter(parties).caption, "Висящи, Превозвач ЕООД");
     EXPECT_EQ(DealListFilter(range).caption, "всички, от № 125");

@@ -3,9 +3,13 @@
 
 #include "deals_fixture.h"
 
+#include "db/client.h"
+#include "db/statement.h"
 #include "framework/lists/data_grid.h"
 #include "framework/lists/date_edit.h"
+#include "framework/lists/list_form.h"
 #include "orders/deal_links.h"
+#include "orders/deal_rules.h"
 #include "framework/lists/lookup_combo.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
@@ -19,6 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+
+#include <firebird/Interface.h>
 
 #include <memory>
 
@@ -317,6 +323,111 @@ TEST_F(DealsTest, TheClientMenuLinksThePickedDocumentAndTheExpensesTurnTheColumn
     emit c->Grid->editButtonClicked(expenses, c->qList.CurrentRow());
     EXPECT_EQ(column(c, "EXPENSES"), (QStringList{"НЕ", "ДА", "НЕ", "НЕ"}));
     EXPECT_EQ(c->CurrentKey().toInt(), 12);
+}
+
+// A period or a carrier reads the requests first: the rows are those of the
+// list read from the loads, the expenses column included. Beside the
+// fixture: expenses of 0.00 on 125-01 and 12.00 on 125-02, a load whose
+// request is gone, a February request of another carrier and a request
+// without loads.
+TEST_F(DealsTest, APeriodOrACarrierGivesTheRowsOfTheLoadsReadFromTheRequests)
+{
+    int expense = 1;
+    for (auto [load, amount] : {std::pair{11, 10.0}, {11, -10.0}, {12, 12.0}})
+        dm.ExecSQL(QStringLiteral("insert into RFQ_EXPENSES (ID, RFQ_LOADS_ID, IO_TYPE, EXPENSE_TYPE, AMT, CURRENCY, "
+                                  "AMT_BG, VAT, AMT_TOTAL, HAS_VAT) values (%1, %2, 1, 1, %3, 1, %3, 0, %3, 0)")
+                       .arg(expense++)
+                       .arg(load)
+                       .arg(amount));
+    dm.ExecSQL("insert into RFQ (ID, RFQ_NO, RFQ_DATE, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, STATUS) "
+               "values (3, 120, '2024-02-10', 2, 1, 1, 0)");
+    dm.ExecSQL("insert into RFQ (ID, RFQ_NO, RFQ_DATE, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, STATUS) "
+               "values (4, 121, '2024-03-03', 1, 1, 1, 0)");
+    dm.ExecSQL("insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, DEAL_NO, STATUS) values (16, 9, 0, '127-01', 0)");
+    dm.ExecSQL("insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, DEAL_NO, STATUS) values (17, 3, 0, '120-01', 0)");
+    dm.IBTransaction.CommitRetaining();
+
+    // "id expenses" of each row, in the list's order.
+    auto rows = [this](bool requestsFirst, const deals::TDealFilter &f) {
+        QString sql = deals::DealListSql(requestsFirst);
+        ReplaceWhere(sql, "(1=1)", '(' + f.text + ')');
+        TDataSet q;
+        q.SetTransaction(&dm.IBTransaction);
+        q.SetSelectSQL(sql);
+        for (auto it = f.params.cbegin(); it != f.params.cend(); ++it)
+            q.ParamByName(it.key()).SetValue(it.value());
+        q.Open();
+        QStringList out;
+        for (int r = 0; r < q.RecordCount(); ++r)
+            out << q.FieldByName("ID").ValueAt(r).toString() + ' ' +
+                       deals::ExpensesText(q.FieldByName("EXPENSES").ValueAt(r));
+        return out;
+    };
+    struct Case {
+        const char *name;
+        deals::TDealListFilterInput in;
+        QStringList rows;
+    };
+    deals::TDealListFilterInput march;
+    march.dateFrom = QDate(2024, 3, 1);
+    march.dateTo = QDate(2024, 3, 31);
+    deals::TDealListFilterInput february;
+    february.dateTo = QDate(2024, 2, 29);
+    deals::TDealListFilterInput pendingFrom;
+    pendingFrom.dateFrom = QDate(2024, 3, 2);
+    pendingFrom.tab = 1;
+    deals::TDealListFilterInput carrier;
+    carrier.carrierId = 1;
+    deals::TDealListFilterInput carrierClient = carrier;
+    carrierClient.clientId = 1;
+    const Case cases[] = {
+        {"every load, the one without its request first", {}, {"16 НЕ", "17 НЕ", "11 НЕ", "12 ДА", "13 НЕ", "14 НЕ"}},
+        {"March", march, {"11 НЕ", "12 ДА", "13 НЕ", "14 НЕ"}},
+        {"to February", february, {"17 НЕ"}},
+        {"pending from 2 March", pendingFrom, {"13 НЕ"}},
+        {"carrier", carrier, {"11 НЕ", "12 ДА", "13 НЕ", "14 НЕ"}},
+        {"carrier and client", carrierClient, {"11 НЕ"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const deals::TDealFilter f = deals::DealListFilter(c.in);
+        EXPECT_EQ(rows(f.requestsFirst, f), c.rows);
+        if (f.requestsFirst) {
+            EXPECT_EQ(rows(false, f), c.rows);
+        }
+    }
+}
+
+// The plan the server makes with the index statistics of a database made
+// from the schema (never recomputed by the server itself).
+TEST_F(DealsTest, PeriodsAndCarriersAreReadThroughTheirIndexes)
+{
+    auto plan = [this](const QString &sql) {
+        db::Statement st(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), sql);
+        Firebird::IStatus *raw = db::master()->getStatus();
+        Firebird::CheckStatusWrapper status(raw);
+        const char *text = st.handle()->getPlan(&status, false);
+        const QString out = text ? QString::fromUtf8(text).simplified() : QString();
+        raw->dispose();
+        return out;
+    };
+    TframeDealsCargoList *c = form->frameCargo;
+    c->aDataMesec->trigger();
+    EXPECT_TRUE(plan(c->CurrentSql()).contains("JOIN (R INDEX (RFQ_IDX_RFQ_DATE), L INDEX (RFQ_LOADS_IDX1))"))
+        << plan(c->CurrentSql()).toStdString();
+    c->eDateFrom->SetDate(QDate());
+    c->eDateTo->SetDate(QDate());
+    c->cbCarrier->SetKeyValue(1);
+    c->aRefresh->trigger();
+    EXPECT_EQ(column(c, "DEAL_NO").size(), 4);
+    EXPECT_TRUE(plan(c->CurrentSql()).contains("JOIN (R INDEX (RFQ_IDX_KARVONEL_ID), L INDEX (RFQ_LOADS_IDX1))"))
+        << plan(c->CurrentSql()).toStdString();
+
+    TframeDealsConfList *d = form->frameConf;
+    EXPECT_TRUE(plan(d->CurrentSql()).contains("C ORDER RFQ_CONFIRM_IDX_CONF_NO")) << plan(d->CurrentSql()).toStdString();
+    d->aDataMesec->trigger();
+    EXPECT_TRUE(plan(d->CurrentSql()).contains("INDEX (RFQ_CONFIRM_IDX_CONF_DATE)")) << plan(d->CurrentSql()).toStdString();
+    EXPECT_EQ(column(d, "CONF_NO").size(), 3);
 }
 
 }  // namespace
