@@ -889,7 +889,7 @@ TfrmChargeInvoices::TfrmChargeInvoices(QWidget *owner, TMasterDataDM &dm) : TIBG
     q.OnCalcFields = [](TDataSet &ds) {
         Fld(ds, "NATIONAL_D").SetValue(NationalCurrency(Fld(ds, "INVOICE_DATE").AsDate()).code);
     };
-    AddColumn(Grid, QStringLiteral("NATIONAL_D"), QStringLiteral("Валута на сумите"), 110);
+    AddColumn(Grid, QStringLiteral("NATIONAL_D"), QStringLiteral("Валута на сумите"), 130);
     q.Open();
     RelayoutToolbar();
 }

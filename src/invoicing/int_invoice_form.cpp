@@ -17,7 +17,6 @@
 #include "invoicing/invoice_rules.h"
 #include "invoicing/invoice_store.h"
 #include "invoicing/invoice_widgets.h"
-#include "invoicing/supplier_form_parts.h"
 #include "invoicing/supplier_invoice_store.h"
 #include "masterdata/masterdata_dm.h"
 #include "masterdata/shared_ops.h"

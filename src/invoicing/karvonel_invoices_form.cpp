@@ -784,7 +784,7 @@ TfrmKarvonelInvoices::TfrmKarvonelInvoices(QWidget *owner, TMasterDataDM &dm) : 
         ds.FieldByName(QStringLiteral("NATIONAL_D"))
             .SetValue(NationalCurrency(ds.FieldByName(QStringLiteral("INVOICE_DATE")).AsDate()).code);
     };
-    AddColumn(Grid, QStringLiteral("NATIONAL_D"), QStringLiteral("Валута на сумите"), 110);
+    AddColumn(Grid, QStringLiteral("NATIONAL_D"), QStringLiteral("Валута на сумите"), 130);
     AddColumn(Grid, QStringLiteral("RECEIVE_DATE"), QStringLiteral("Получена"), 80, DateFormat);
     AddColumn(Grid, QStringLiteral("TERMDATE"), QStringLiteral("Падеж"), 80, DateFormat);
     AddColumn(Grid, QStringLiteral("CURRENCY_TYPE"), QStringLiteral("Валута"), 60, QString(), &dm.qCurrencies,
