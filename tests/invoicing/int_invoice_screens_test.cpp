@@ -324,7 +324,7 @@ TEST_F(IntInvoiceScreens, ListFiltersByDatesAndClientAndDeletesWithPayments)
 {
     AddIntInvoice(1, 1, QDate(2026, 3, 2));
     AddIntInvoice(2, 2, QDate(2026, 3, 10));
-    AddIntInvoice(3, 3, QDate(2026, 2, 27));
+    AddIntInvoice(3, 3, QDate(2025, 12, 30));
     dm.ExecSQL("update INT_INVOICE set CUSTOMER_ID = 1 where ID = 3");
     dm.ExecSQL("insert into INT_INVOICE_PMTS (ID, INT_INVOICE_ID, PDATE, PRICE) values (1, 2, '2026-03-10', 5)");
     dm.IBTransaction.CommitRetaining();
@@ -337,6 +337,12 @@ TEST_F(IntInvoiceScreens, ListFiltersByDatesAndClientAndDeletesWithPayments)
     EXPECT_EQ(dm.qIntInvoices.FieldByName("CUSTOMER_D").AsString(), "Kunde GmbH");
     EXPECT_EQ(dm.qIntInvoices.FieldByName("CURRENCY_D").AsString(), "EUR");
     EXPECT_EQ(list.mComments->toPlainText(), "бележка");
+    // Each row says the currency its paid amount is in.
+    QStringList codes;
+    for (dm.qIntInvoices.First(); !dm.qIntInvoices.Eof(); dm.qIntInvoices.Next())
+        codes << dm.qIntInvoices.FieldByName("NATIONAL_D").AsString();
+    EXPECT_EQ(codes, (QStringList{"EUR", "EUR", "BGN"}));
+    dm.qIntInvoices.First();
 
     list.QuickButton(int(QuickPeriodKind::ThisMonth));
     EXPECT_EQ(dm.qIntInvoices.RecordCount(), 2);
