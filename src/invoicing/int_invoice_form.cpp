@@ -742,11 +742,16 @@ void TfrmEditIntInvoice::LoaderChosen()
     for (const auto &c : copies)
         if (!IsNull(qLoaders, c.from))
             q.FieldByName(QLatin1String(c.to)).SetValue(qLoaders.FieldByName(QLatin1String(c.from)).Value());
-    // The loader's amounts are in the currency of its request's date.
-    const QDate requestDate =
-        FDm.QueryValue(Format("select RFQ_DATE from RFQ where ID = %d", q.FieldByName(QStringLiteral("RFQ_ID")).AsInteger()))
-            .toDate();
-    MoveAmounts(requestDate.isValid() ? requestDate : DocumentDate(), DocumentDate());
+    // The loader's amounts are in the currency of its document's date (the
+    // loader source's DOC_DATE where it names one, else the request's date).
+    QDate sourceDate;
+    if (const TField *doc = qLoaders.FindField(QStringLiteral("DOC_DATE")))
+        sourceDate = doc->AsDate();
+    if (!sourceDate.isValid())
+        sourceDate = FDm.QueryValue(Format("select RFQ_DATE from RFQ where ID = %d",
+                                           q.FieldByName(QStringLiteral("RFQ_ID")).AsInteger()))
+                         .toDate();
+    MoveAmounts(sourceDate.isValid() ? sourceDate : DocumentDate(), DocumentDate());
     ShowCurrency();
     OpenClient();
     Binder->LoadControls();

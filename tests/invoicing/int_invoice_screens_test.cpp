@@ -482,3 +482,23 @@ TEST_F(IntInvoiceScreens, EuroAndDollarOnEitherSideOfTheDay)
     EXPECT_TRUE(ed->DateChanged());
     EXPECT_TRUE(ed->SaveInvoice(false));
 }
+
+// A loader's amounts are in the currency of its request's date: a dollar
+// freight of a December 2025 request invoiced in January 2026 arrives in
+// euro, its rate in euro per dollar.
+TEST_F(IntInvoiceScreens, LoaderOfTheOtherSideConverted)
+{
+    dm.ExecSQL("update RFQ set RFQ_DATE = '2025-12-20' where ID = 10");
+    dm.ExecSQL("update RFQ_ADDRESSES set CURRENCY_TYPE = 3, CURRENCY_VALUE = 1.67, BGN_PRICE = 1503 where ID = 202");
+    dm.IBTransaction.CommitRetaining();
+    TMessageRecorder messages;
+    auto ed = NewEditor();
+    TDataSet &q = dm.qIntInvoices;
+    q.FieldByName("IDATE").SetValue(QDate(2026, 1, 2));
+    ASSERT_TRUE(ed->DateChanged());
+    Fill(*ed);
+    EXPECT_DOUBLE_EQ(q.FieldByName("BGN_PRICE").AsFloat(), 768.47);  // 1503 / 1.95583
+    EXPECT_DOUBLE_EQ(q.FieldByName("CURRENCY_RATE").AsFloat(), 0.85386);
+    EXPECT_DOUBLE_EQ(q.FieldByName("CURRENCY_VALUE").AsFloat(), 900);
+    EXPECT_TRUE(messages.Texts().isEmpty());
+}
