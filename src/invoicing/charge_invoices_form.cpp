@@ -10,6 +10,8 @@
 #include "framework/text/business_utils.h"
 #include "framework/text/clock.h"
 #include "framework/text/format.h"
+#include "framework/text/national_currency.h"
+#include "invoicing/invoice_currency.h"
 #include "invoicing/supplier_form_parts.h"
 #include "invoicing/supplier_invoice_rules.h"
 #include "invoicing/supplier_invoice_store.h"
@@ -114,11 +116,14 @@ TfrmEditChargeInvoiceDetails::TfrmEditChargeInvoiceDetails(QWidget *owner, TMast
     eChargePrice->setMaximumWidth(130);
     int r = 0;
     for (auto [text, w] : std::initializer_list<std::pair<const char *, QWidget *>>{
-             {"Сделка", cbRFQ}, {"Товародател", cbLoader}, {"Товар", cbLoad}, {"Дата", eChargeDate},
-             {"Сума", eChargePrice}}) {
+             {"Сделка", cbRFQ}, {"Товародател", cbLoader}, {"Товар", cbLoad}, {"Дата", eChargeDate}}) {
         g->addWidget(new QLabel(QString::fromUtf8(text)), r, 0);
         g->addWidget(w, r++, 1);
     }
+    lblChargePrice = new QLabel(WithNationalUnit(QStringLiteral("Сума"), QDate()), ClientArea());
+    lblChargePrice->setObjectName(QStringLiteral("lblChargePrice"));
+    g->addWidget(lblChargePrice, r, 0);
+    g->addWidget(eChargePrice, r++, 1);
     g->setColumnStretch(1, 1);
     for (QWidget *w : std::initializer_list<QWidget *>{cbRFQ, cbLoader, cbLoad, eChargeDate})
         TintRequired(w);
@@ -132,9 +137,11 @@ TfrmEditChargeInvoiceDetails::TfrmEditChargeInvoiceDetails(QWidget *owner, TMast
     connect(cbLoad, &TLookupComboBox::keyChanged, this, [this] { Guard([this] { LoadChanged(); }); });
 }
 
-void TfrmEditChargeInvoiceDetails::OpenLine(int invoiceId)
+void TfrmEditChargeInvoiceDetails::OpenLine(int invoiceId, const QDate &invoiceDate)
 {
     FInvoiceId = invoiceId;
+    FInvoiceDate = invoiceDate.isValid() ? invoiceDate : Clock::today();
+    lblChargePrice->setText(WithNationalUnit(QStringLiteral("Сума"), FInvoiceDate));
     TDataSet &q = *DataSet();
     if (q.State() == TDataSetState::Insert) {
         setWindowTitle(LineTitleNew);
@@ -228,7 +235,10 @@ bool TfrmEditChargeInvoiceDetails::LoadChanged()
         return true;
     }
     const int load = Fld(q, "RFQ_LOAD_ID").AsInteger();
-    const double total = LoadChargeTotal(FDm, load);
+    // The charges are in the national currency of their request's date.
+    const QDate requestDate = FDm.QueryValue(Format("select RFQ_DATE from RFQ where ID = %d", Fld(q, "RFQ_ID").AsInteger())).toDate();
+    const double total = ToNational(LoadChargeTotal(FDm, load), requestDate.isValid() ? requestDate : FInvoiceDate,
+                                    FInvoiceDate);
     if (MoneyCents(total) == 0) {
         CyrMessageDlg(NoChargesText, mtWarning, {mbOK});
         return refuse();
@@ -310,7 +320,10 @@ TfrmCrgInvPmts::TfrmCrgInvPmts(QWidget *owner, TMasterDataDM &dm) : TfrmBaseDBEd
     ePmtSum = MoneyEdit(ClientArea(), "ePmtSum");
     g->addWidget(new QLabel(QStringLiteral("Дата")), 0, 0);
     g->addWidget(ePmtDate, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("Сума")), 1, 0);
+    lblPmtSum = new QLabel(WithNationalUnit(QStringLiteral("Сума"), QDate()), ClientArea());
+    lblPmtSum->setObjectName(QStringLiteral("lblPmtSum"));
+    lblPmtSum->setBuddy(ePmtSum);
+    g->addWidget(lblPmtSum, 1, 0);
     g->addWidget(ePmtSum, 1, 1);
     g->setColumnStretch(2, 1);
     TintRequired(ePmtDate);
@@ -424,10 +437,17 @@ TfrmEditChargeInvoice::TfrmEditChargeInvoice(QWidget *owner, TMasterDataDM &dm) 
     };
     ePayDue = readOnly("ePayDue");
     ePrice = readOnly("ePrice");
+    lblPayDue = new QLabel(ClientArea());
+    lblPayDue->setObjectName(QStringLiteral("lblPayDue"));
+    lblPrice = new QLabel(ClientArea());
+    lblPrice->setObjectName(QStringLiteral("lblPrice"));
     int c = 0;
-    for (auto [text, w] : std::initializer_list<std::pair<const char *, QWidget *>>{
-             {"Фактура №", eInvoiceNo}, {"Дата", eInvoiceDate}, {"Дължимо", ePayDue}, {"Платено", ePrice}}) {
-        head->addWidget(new QLabel(QString::fromUtf8(text)), 0, c++);
+    for (auto [label, w] : std::initializer_list<std::pair<QLabel *, QWidget *>>{
+             {new QLabel(QStringLiteral("Фактура №"), ClientArea()), eInvoiceNo},
+             {new QLabel(QStringLiteral("Дата"), ClientArea()), eInvoiceDate},
+             {lblPayDue, ePayDue},
+             {lblPrice, ePrice}}) {
+        head->addWidget(label, 0, c++);
         head->addWidget(w, 0, c++);
     }
     head->setColumnStretch(c, 1);
@@ -508,6 +528,54 @@ TfrmEditChargeInvoice::TfrmEditChargeInvoice(QWidget *owner, TMasterDataDM &dm) 
     for (auto signal : {&TDataSet::rowChanged, &TDataSet::refreshed, &TDataSet::opened, &TDataSet::closed})
         connect(&qLines, signal, this, [this] { Guard([this] { FollowLine(); }); });
     connect(&qLines, &TDataSet::rowUpdated, this, [this] { Guard([this] { FollowLine(); }); });
+    // After the binder has written the new date.
+    connect(eInvoiceDate, &TDateEdit::dateChanged, this, [this] { Guard([this] { DateChanged(); }); });
+    ShowCurrency();
+}
+
+QDate TfrmEditChargeInvoice::DocumentDate() const
+{
+    const QDate d = DataSet() ? Fld(*DataSet(), "INVOICE_DATE").AsDate() : QDate();
+    return d.isValid() ? d : Clock::today();
+}
+
+bool TfrmEditChargeInvoice::HasLinesOrPayments() const
+{
+    return (qLines.Active() && !qLines.IsEmpty()) || (qPayments.Active() && !qPayments.IsEmpty());
+}
+
+void TfrmEditChargeInvoice::ShowCurrency()
+{
+    const QDate date = DocumentDate();
+    lblPayDue->setText(WithNationalUnit(QStringLiteral("Дължимо"), date));
+    lblPrice->setText(WithNationalUnit(QStringLiteral("Платено"), date));
+    for (auto [grid, field] : std::initializer_list<std::pair<TDataGrid *, const char *>>{
+             {gridLines, "CHARGE_PRICE"}, {gridPayments, "PRICE"}}) {
+        const int i = grid->FindColumn(QLatin1String(field));
+        if (i >= 0) {
+            grid->Column(i).Title = WithNationalUnit(QStringLiteral("Сума"), date);
+            grid->ColumnsChanged();
+        }
+    }
+}
+
+bool TfrmEditChargeInvoice::DateChanged()
+{
+    TDataSet &q = *DataSet();
+    const QDate now = DocumentDate();
+    const QString refusal = DateMoveRefusal(FDocDate, now, HasLinesOrPayments());
+    if (!refusal.isEmpty()) {
+        if (!q.IsEditing())
+            q.Edit();
+        Fld(q, "INVOICE_DATE").SetValue(FDocDate);
+        Binder->LoadControls();
+        CyrMessageDlg(refusal, mtError, {mbOK});
+        FocusField(eInvoiceDate);
+        return false;
+    }
+    FDocDate = now;
+    ShowCurrency();
+    return true;
 }
 
 TfrmEditChargeInvoice::~TfrmEditChargeInvoice()
@@ -557,7 +625,9 @@ void TfrmEditChargeInvoice::OpenRecord()
     }
     FDm.SetParamAndReopen(qLines, QStringLiteral("CRGINVOICE_ID"), FId);
     FDm.SetParamAndReopen(qPayments, QStringLiteral("CI_ID"), FId);
+    FDocDate = DocumentDate();
     ShowSums();
+    ShowCurrency();
     FocusField(eInvoiceNo);
 }
 
@@ -617,6 +687,18 @@ bool TfrmEditChargeInvoice::Prepare()
     if (!Validate())
         return false;
     TDataSet &q = *DataSet();
+    // A document with lines or payments keeps the currency of its date.
+    if (FStored && HasLinesOrPayments()) {
+        const QDate stored = FDm.QueryValue(Format("select INVOICE_DATE from CHARGE_INVOICES where ID = %d", FId)).toDate();
+        const QString refusal = DateMoveRefusal(stored, DocumentDate(), true);
+        if (!refusal.isEmpty()) {
+            Fld(q, "INVOICE_DATE").SetValue(stored);
+            FDocDate = stored;
+            Binder->LoadControls();
+            ShowCurrency();
+            return Check(false, refusal, eInvoiceDate);
+        }
+    }
     if (Fld(q, "ID").IsNull())
         Fld(q, "ID").SetValue(FId);
     return true;
@@ -665,7 +747,7 @@ void TfrmEditChargeInvoice::RunLineDialog(bool isNew)
     else
         qLines.Edit();
     dialog->SetDataSet(&qLines);
-    dialog->OpenLine(FId);
+    dialog->OpenLine(FId, DocumentDate());
     RunModal(dialog.get(), ExecDialog);
     if (qLines.IsEditing())
         qLines.Cancel();
@@ -682,6 +764,7 @@ void TfrmEditChargeInvoice::RunPaymentDialog(bool isNew, double amount)
     else
         qPayments.Edit();
     dialog->SetDataSet(&qPayments);
+    dialog->lblPmtSum->setText(WithNationalUnit(QStringLiteral("Сума"), DocumentDate()));
     dialog->OpenPayment(FId, amount);
     RunModal(dialog.get(), ExecDialog);
     if (qPayments.IsEditing())
@@ -801,6 +884,12 @@ TfrmChargeInvoices::TfrmChargeInvoices(QWidget *owner, TMasterDataDM &dm) : TIBG
     AddColumn(Grid, QStringLiteral("INVOICE_DATE"), QStringLiteral("Дата"), 100, DateFormat);
     AddColumn(Grid, QStringLiteral("PAY_DUE"), QStringLiteral("Дължимо"), 110, QStringLiteral("0.00"));
     AddColumn(Grid, QStringLiteral("PRICE"), QStringLiteral("Платено"), 110, QStringLiteral("0.00"));
+    // The amounts of a row are in the national currency of its date.
+    q.AddCalcField(QStringLiteral("NATIONAL_D"), TFieldType::String, 3);
+    q.OnCalcFields = [](TDataSet &ds) {
+        Fld(ds, "NATIONAL_D").SetValue(NationalCurrency(Fld(ds, "INVOICE_DATE").AsDate()).code);
+    };
+    AddColumn(Grid, QStringLiteral("NATIONAL_D"), QStringLiteral("Валута на сумите"), 130);
     q.Open();
     RelayoutToolbar();
 }

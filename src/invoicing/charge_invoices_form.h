@@ -14,6 +14,7 @@
 #include <functional>
 
 class QDialog;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TDataGrid;
@@ -28,12 +29,16 @@ class TfrmEditChargeInvoiceDetails : public TfrmBaseDBEditForm
 public:
     TfrmEditChargeInvoiceDetails(QWidget *owner, TMasterDataDM &dm);
 
-    void OpenLine(int invoiceId);
+    // invoiceDate: the expense invoice's date, whose national currency the
+    // line's amount is in (a load's charges of the other side of the
+    // changeover are converted at the fixed rate); null: today.
+    void OpenLine(int invoiceId, const QDate &invoiceDate = QDate());
     int LineId() const { return FLineId; }
 
     TLookupComboBox *cbRFQ = nullptr, *cbLoader = nullptr, *cbLoad = nullptr;
     TDateEdit *eChargeDate = nullptr;
     QLineEdit *eChargePrice = nullptr;
+    QLabel *lblChargePrice = nullptr;
     // The request's loaders and the loader's loads, with CAPTION_D.
     TDataSet qLoaders, qLoads;
 
@@ -57,6 +62,7 @@ private:
     TMasterDataDM &FDm;
     int FInvoiceId = 0;
     int FLineId = 0;
+    QDate FInvoiceDate;
 };
 
 // The payment dialog over the editor's payments, in insert or edit.
@@ -73,6 +79,8 @@ public:
 
     TDateEdit *ePmtDate = nullptr;
     QLineEdit *ePmtSum = nullptr;
+    // "Сума" with the national currency of the invoice's date.
+    QLabel *lblPmtSum = nullptr;
 
     bool SavePayment();
 
@@ -100,6 +108,8 @@ public:
     std::function<int(QDialog *)> ExecDialog;
 
     QLineEdit *eInvoiceNo = nullptr, *ePayDue = nullptr, *ePrice = nullptr;
+    // Captions that name the national currency of the invoice's date.
+    QLabel *lblPayDue = nullptr, *lblPrice = nullptr;
     TDateEdit *eInvoiceDate = nullptr;
     TDataGrid *gridLines = nullptr, *gridLoader = nullptr, *gridLoad = nullptr, *gridPayments = nullptr;
     QPushButton *btnLineAdd = nullptr, *btnLineEdit = nullptr, *btnLineDel = nullptr, *btnPmtAdd = nullptr,
@@ -110,6 +120,9 @@ public:
 
     bool Validate() override;
     bool SaveRecord(bool close);
+    // The date changed: refused across the changeover while lines or
+    // payments exist (the date is put back).
+    bool DateChanged();
     void AddLine();
     void EditLine();
     void DeleteLine();
@@ -122,6 +135,10 @@ protected:
     bool CloseQuery(int Result) override;
 
 private:
+    // The invoice's date (today while it has none).
+    QDate DocumentDate() const;
+    bool HasLinesOrPayments() const;
+    void ShowCurrency();
     bool Check(bool ok, const QString &message, QWidget *control);
     void TakeSums();
     void ShowSums();
@@ -134,6 +151,7 @@ private:
     int FId = 0;
     bool FStored = false;
     TDataSet::TDataSetNotifyEvent FPrevAfterPost;
+    QDate FDocDate;  // the date the amounts are in
 };
 
 class TfrmChargeInvoices : public TIBGridForm

@@ -12,9 +12,12 @@
 #include "framework/text/clock.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
+#include "invoicing/invoice_currency.h"
 #include "invoicing/invoice_rules.h"
 #include "invoicing/invoice_store.h"
 #include "invoicing/invoice_widgets.h"
+#include "invoicing/supplier_invoice_store.h"
 #include "masterdata/masterdata_dm.h"
 #include "masterdata/shared_ops.h"
 #include "reports/documents/dm_report.h"
@@ -65,11 +68,12 @@ TfrmIntInvoicePayments::TfrmIntInvoicePayments(QWidget *owner, TMasterDataDM &dm
     Only(ePmtSum, AmountPattern);
     auto *l1 = new QLabel(QStringLiteral("Дата"));
     l1->setBuddy(ePmtDate);
-    auto *l2 = new QLabel(QStringLiteral("Сума"));
-    l2->setBuddy(ePmtSum);
+    lblPmtSum = new QLabel(WithNationalUnit(QStringLiteral("Сума"), QDate()));
+    lblPmtSum->setObjectName(QStringLiteral("lblPmtSum"));
+    lblPmtSum->setBuddy(ePmtSum);
     g->addWidget(l1, 0, 0);
     g->addWidget(ePmtDate, 0, 1);
-    g->addWidget(l2, 1, 0);
+    g->addWidget(lblPmtSum, 1, 0);
     g->addWidget(ePmtSum, 1, 1);
     g->setColumnStretch(2, 1);
     TintRequired(ePmtDate);
@@ -94,6 +98,11 @@ void TfrmIntInvoicePayments::OpenPayment(int invoiceId, double invoiceValue, dou
         FLargest = invoiceValue - IntInvoicePaymentsSum(FDm, invoiceId, q.FieldByName(QStringLiteral("ID")).AsInteger());
     }
     Binder->LoadControls();
+}
+
+void TfrmIntInvoicePayments::ShowCurrencyOf(const QDate &invoiceDate)
+{
+    lblPmtSum->setText(WithNationalUnit(QStringLiteral("Сума"), invoiceDate));
 }
 
 bool TfrmIntInvoicePayments::Validate()
@@ -272,8 +281,16 @@ TfrmEditIntInvoice::TfrmEditIntInvoice(QWidget *owner, TMasterDataDM &dm) : Tfrm
     label(trip, 2, 2, QStringLiteral("Превоз №№"), eTruckNum);
     label(trip, 3, 0, QStringLiteral("Валута"), cbCurrencyType);
     label(trip, 3, 2, QStringLiteral("Стойност валута"), eCurrencyValue);
-    label(trip, 4, 0, QStringLiteral("Курс за деня"), eCurrencyRate);
-    label(trip, 4, 2, QStringLiteral("Стойност лева"), eBGNPrice);
+    lblCurrencyRate = new QLabel(RateCaption(QString(), QDate()));
+    lblCurrencyRate->setObjectName(QStringLiteral("lblCurrencyRate"));
+    lblCurrencyRate->setBuddy(eCurrencyRate);
+    trip->addWidget(lblCurrencyRate, 4, 0);
+    trip->addWidget(eCurrencyRate, 4, 1);
+    lblBGNPrice = new QLabel(NationalCaption(QStringLiteral("Стойност"), QDate()));
+    lblBGNPrice->setObjectName(QStringLiteral("lblBGNPrice"));
+    lblBGNPrice->setBuddy(eBGNPrice);
+    trip->addWidget(lblBGNPrice, 4, 2);
+    trip->addWidget(eBGNPrice, 4, 3);
     {
         auto *days = new QHBoxLayout;
         days->addWidget(eTermsOfPay);
@@ -378,6 +395,11 @@ TfrmEditIntInvoice::TfrmEditIntInvoice(QWidget *owner, TMasterDataDM &dm) : Tfrm
     connect(btnDelPayment, &QPushButton::clicked, this, [this] { Guard([this] { DeletePayment(); }); });
     connect(gridPayments, &TDataGrid::rowDoubleClicked, this, [this] { Guard([this] { EditPayment(); }); });
     connect(btnPreview, &QPushButton::clicked, this, [this] { Guard([this] { Preview(); }); });
+    connect(cbCurrencyType, &TLookupComboBox::keyChanged, this, [this] { Guard([this] { CurrencyChosen(); }); });
+    connect(eCurrencyValue, &QLineEdit::editingFinished, this, [this] { Guard([this] { AmountsLeft(); }); });
+    connect(eCurrencyRate, &QLineEdit::editingFinished, this, [this] { Guard([this] { AmountsLeft(); }); });
+    // After the binder has written the new date.
+    connect(eDate, &TDateEdit::dateChanged, this, [this] { Guard([this] { DateChanged(); }); });
 }
 
 TfrmEditIntInvoice::~TfrmEditIntInvoice() = default;
@@ -433,11 +455,148 @@ void TfrmEditIntInvoice::OpenInvoice()
         FProposed = 0;
         eNumber->setText(IsNull(q, "INUMBER") ? QString() : QString::number(q.FieldByName(QStringLiteral("INUMBER")).AsInteger()));
     }
+    FDocDate = DocumentDate();
     OpenLoaders();
     OpenClient();
     FDm.SetParamAndReopen(qPayments, QStringLiteral("INVOICE_ID"), FInvoiceId);
     Binder->LoadControls();
     ReadPaid();
+    ShowCurrency();
+}
+
+QString TfrmEditIntInvoice::CurrencyCode() const
+{
+    const QVariant id = DataSet()->FieldByName(QStringLiteral("CURRENCY_TYPE")).Value();
+    if (db::isNull(id))
+        return QString();
+    return FDm.qCurrencies.Lookup(QStringLiteral("ID"), {id}, QStringLiteral("TYPE")).toString().trimmed();
+}
+
+QDate TfrmEditIntInvoice::DocumentDate() const
+{
+    const QDate d = DataSet()->FieldByName(QStringLiteral("IDATE")).AsDate();
+    return d.isValid() ? d : Clock::today();
+}
+
+void TfrmEditIntInvoice::ShowCurrency()
+{
+    const QDate date = DocumentDate();
+    const QString code = CurrencyCode();
+    lblCurrencyRate->setText(RateCaption(code, date));
+    lblBGNPrice->setText(NationalCaption(QStringLiteral("Стойност"), date));
+    const int price = gridPayments->FindColumn(QStringLiteral("PRICE"));
+    if (price >= 0) {
+        gridPayments->Column(price).Title = WithNationalUnit(QStringLiteral("Сума"), date);
+        gridPayments->ColumnsChanged();
+    }
+    // The national currency itself: one amount, at rate 1, neither typed.
+    FNational = DocumentCurrency(code, date).national;
+    ApplyFrozen();
+}
+
+void TfrmEditIntInvoice::CurrencyChosen()
+{
+    if (FOpening)
+        return;
+    TDataSet &q = *DataSet();
+    if (Frozen() || !q.IsEditing()) {
+        ShowCurrency();
+        return;
+    }
+    const QDate date = DocumentDate();
+    const QVariant id = q.FieldByName(QStringLiteral("CURRENCY_TYPE")).Value();
+    const TDocumentCurrency dc = DocumentCurrency(CurrencyCode(), date);
+    std::optional<double> rate = dc.rate;
+    if (!rate && !db::isNull(id))
+        rate = RememberedRate(FDm, id.toInt(), date);
+    TField &rateField = q.FieldByName(QStringLiteral("CURRENCY_RATE"));
+    if (rate)
+        rateField.SetValue(*rate);
+    else
+        rateField.Clear();
+    if (dc.national && !IsNull(q, "CURRENCY_VALUE"))
+        q.FieldByName(QStringLiteral("BGN_PRICE")).SetValue(roundx2(q.FieldByName(QStringLiteral("CURRENCY_VALUE")).AsFloat()));
+    Binder->LoadControls();
+    ShowCurrency();
+}
+
+void TfrmEditIntInvoice::AmountsLeft()
+{
+    if (FOpening || Frozen())
+        return;
+    TDataSet &q = *DataSet();
+    if (!q.IsEditing())
+        return;
+    Binder->UpdateRecord();
+    if (IsNull(q, "CURRENCY_VALUE"))
+        return;
+    const double value = q.FieldByName(QStringLiteral("CURRENCY_VALUE")).AsFloat();
+    if (DocumentCurrency(CurrencyCode(), DocumentDate()).national) {
+        q.FieldByName(QStringLiteral("CURRENCY_RATE")).SetValue(1.0);
+        q.FieldByName(QStringLiteral("BGN_PRICE")).SetValue(roundx2(value));
+    } else if (IsNull(q, "BGN_PRICE") && !IsNull(q, "CURRENCY_RATE")) {
+        q.FieldByName(QStringLiteral("BGN_PRICE"))
+            .SetValue(roundx2(value * q.FieldByName(QStringLiteral("CURRENCY_RATE")).AsFloat()));
+    } else {
+        return;
+    }
+    Binder->LoadControls();
+}
+
+bool TfrmEditIntInvoice::DateChanged()
+{
+    if (FOpening)
+        return true;
+    TDataSet &q = *DataSet();
+    const QDate now = DocumentDate();
+    const QString refusal = DateMoveRefusal(FDocDate, now, FHasPayments);
+    if (!refusal.isEmpty()) {
+        if (!q.IsEditing())
+            q.Edit();
+        q.FieldByName(QStringLiteral("IDATE")).SetValue(FDocDate);
+        Binder->LoadControls();
+        CyrMessageDlg(refusal, mtError, {mbOK});
+        FocusField(eDate);
+        return false;
+    }
+    if (!SameNationalCurrency(FDocDate, now) && q.IsEditing()) {
+        MoveAmounts(FDocDate, now);
+        Binder->LoadControls();
+    }
+    FDocDate = now;
+    ShowCurrency();
+    return true;
+}
+
+void TfrmEditIntInvoice::MoveAmounts(const QDate &from, const QDate &to)
+{
+    // The national amount and the rate of from's currency into to's; a rate
+    // the rule fixes (the national currency, the lev and the euro) is
+    // proposed anew.
+    TDataSet &q = *DataSet();
+    TField &bgn = q.FieldByName(QStringLiteral("BGN_PRICE"));
+    TField &rate = q.FieldByName(QStringLiteral("CURRENCY_RATE"));
+    const bool across = !SameNationalCurrency(from, to);
+    if (across && !bgn.IsNull())
+        bgn.SetValue(ToNational(bgn.AsFloat(), from, to));
+    const TDocumentCurrency dc = DocumentCurrency(CurrencyCode(), to);
+    if (dc.rate)
+        rate.SetValue(*dc.rate);
+    else if (across && !rate.IsNull())
+        rate.SetValue(RateAcrossTheDay(rate.AsFloat(), from, to));
+    if (dc.national && !IsNull(q, "CURRENCY_VALUE"))
+        bgn.SetValue(roundx2(q.FieldByName(QStringLiteral("CURRENCY_VALUE")).AsFloat()));
+}
+
+bool TfrmEditIntInvoice::CheckRate()
+{
+    TDataSet &q = *DataSet();
+    const QString code = CurrencyCode();
+    const QDate date = DocumentDate();
+    if (code.isEmpty() || DocumentCurrency(code, date).national || IsNull(q, "CURRENCY_RATE"))
+        return true;
+    return Check(RateRefusal(q.FieldByName(QStringLiteral("CURRENCY_RATE")).AsFloat(), code, date).isEmpty(),
+                 RateRefusal(q.FieldByName(QStringLiteral("CURRENCY_RATE")).AsFloat(), code, date), eCurrencyRate);
 }
 
 void TfrmEditIntInvoice::OpenLoaders()
@@ -475,9 +634,10 @@ void TfrmEditIntInvoice::ApplyFrozen()
 {
     // Paid invoices keep their deal and amounts.
     const bool frozen = Frozen();
-    for (QWidget *w : std::initializer_list<QWidget *>{cbRFQ, cbRFQLoader, cbCurrencyType, eCurrencyRate,
-                                                       eCurrencyValue, eBGNPrice})
+    for (QWidget *w : std::initializer_list<QWidget *>{cbRFQ, cbRFQLoader, cbCurrencyType, eCurrencyValue})
         w->setEnabled(!frozen);
+    for (QWidget *w : std::initializer_list<QWidget *>{eCurrencyRate, eBGNPrice})
+        w->setEnabled(!frozen && !FNational);
 }
 
 void TfrmEditIntInvoice::ReadPaid()
@@ -568,6 +728,7 @@ void TfrmEditIntInvoice::LoaderChosen()
     if (db::isNull(loader) || !qLoaders.Active() || !qLoaders.Locate(QStringLiteral("ID"), loader)) {
         for (const char *f : {"CUSTOMER_ID", "CURRENCY_TYPE", "CURRENCY_RATE", "CURRENCY_VALUE", "BGN_PRICE"})
             q.FieldByName(QLatin1String(f)).Clear();
+        ShowCurrency();
         OpenClient();
         Binder->LoadControls();
         return;
@@ -581,6 +742,17 @@ void TfrmEditIntInvoice::LoaderChosen()
     for (const auto &c : copies)
         if (!IsNull(qLoaders, c.from))
             q.FieldByName(QLatin1String(c.to)).SetValue(qLoaders.FieldByName(QLatin1String(c.from)).Value());
+    // The loader's amounts are in the currency of its document's date (the
+    // loader source's DOC_DATE where it names one, else the request's date).
+    QDate sourceDate;
+    if (const TField *doc = qLoaders.FindField(QStringLiteral("DOC_DATE")))
+        sourceDate = doc->AsDate();
+    if (!sourceDate.isValid())
+        sourceDate = FDm.QueryValue(Format("select RFQ_DATE from RFQ where ID = %d",
+                                           q.FieldByName(QStringLiteral("RFQ_ID")).AsInteger()))
+                         .toDate();
+    MoveAmounts(sourceDate.isValid() ? sourceDate : DocumentDate(), DocumentDate());
+    ShowCurrency();
     OpenClient();
     Binder->LoadControls();
     cbRFQLoader->LineEdit()->setCursorPosition(0);  // the owner's name first
@@ -629,7 +801,7 @@ bool TfrmEditIntInvoice::Validate()
         !Check(!empty("TRUCK_NUM"), QStringLiteral("Попълнете регистрационен/и номер/а на превоза!"), eTruckNum) ||
         !Check(!none("CURRENCY_TYPE"), QStringLiteral("Изберете валута!"), cbCurrencyType) ||
         !Check(!none("CURRENCY_VALUE"), QStringLiteral("Попълнете стойност за избраната валута!"), eCurrencyValue) ||
-        !Check(!none("TERMS_OF_PMT"), QStringLiteral("Попълнете срок на плащане!"), eTermsOfPay))
+        !Check(!none("TERMS_OF_PMT"), QStringLiteral("Попълнете срок на плащане!"), eTermsOfPay) || !CheckRate())
         return false;
     return TfrmBaseDBEditForm::Validate();
 }
@@ -645,6 +817,11 @@ void TfrmEditIntInvoice::PrepareSave()
         q.FieldByName(QStringLiteral("INUMBER")).SetValue(*n);
     if (IsNull(q, "ACTUAL_PRICE"))
         q.FieldByName(QStringLiteral("ACTUAL_PRICE")).SetValue(0.0);
+    // An invoice in the national currency of its date carries one amount.
+    if (!Frozen() && DocumentCurrency(CurrencyCode(), DocumentDate()).national && !IsNull(q, "CURRENCY_VALUE")) {
+        q.FieldByName(QStringLiteral("CURRENCY_RATE")).SetValue(1.0);
+        q.FieldByName(QStringLiteral("BGN_PRICE")).SetValue(roundx2(q.FieldByName(QStringLiteral("CURRENCY_VALUE")).AsFloat()));
+    }
 }
 
 bool TfrmEditIntInvoice::PrepareAndCheck()
@@ -666,8 +843,20 @@ bool TfrmEditIntInvoice::SaveInvoice(bool close)
     if (!PrepareAndCheck())
         return false;
     TDataSet &q = *DataSet();
-    // A paid invoice keeps its deal and amounts, whatever reached the row.
+    // A paid invoice keeps its deal and amounts, whatever reached the row,
+    // and the currency of its date.
     if (Frozen()) {
+        const QDate storedDate = FDm.QueryValue(Format("select IDATE from INT_INVOICE where ID = %d", FInvoiceId)).toDate();
+        const QString refusal = DateMoveRefusal(storedDate, DocumentDate(), true);
+        if (!refusal.isEmpty()) {
+            q.FieldByName(QStringLiteral("IDATE")).SetValue(storedDate);
+            FDocDate = storedDate;
+            Binder->LoadControls();
+            ShowCurrency();
+            CyrMessageDlg(refusal, mtError, {mbOK});
+            FocusField(eDate);
+            return false;
+        }
         TDataSet stored;
         stored.SetTransaction(&FDm.IBTransaction);
         stored.SetSelectSQL(QStringLiteral("select RFQ_ID, RFQ_ADDRESS_ID, CURRENCY_TYPE, CURRENCY_RATE, "
@@ -705,6 +894,15 @@ bool TfrmEditIntInvoice::SaveInvoice(bool close)
         return false;
     }
     FFirstSave = false;
+    // The typed rate of a currency the rule does not fix is proposed again
+    // for the next document of this side of the changeover.
+    {
+        const QDate date = DocumentDate();
+        const QVariant currency = q.FieldByName(QStringLiteral("CURRENCY_TYPE")).Value();
+        const QVariant rate = q.FieldByName(QStringLiteral("CURRENCY_RATE")).Value();
+        if (!db::isNull(currency) && !db::isNull(rate) && rate.toDouble() > 0 && !DocumentCurrency(CurrencyCode(), date).rate)
+            RememberRate(FDm, currency.toInt(), date, rate.toDouble());
+    }
     eNumber->setText(QString::number(stored));
     if (stored != shown)
         CyrMessageDlg(Format(ForeignNumberRedrawnText, PadInvoiceNumber(stored)), mtInformation, {mbOK});
@@ -776,6 +974,7 @@ void TfrmEditIntInvoice::AddPayment()
     {
         std::unique_ptr<TfrmIntInvoicePayments> dialog(CreateChildForm<TfrmIntInvoicePayments>(FDm));
         dialog->SetDataSet(&qPayments);
+        dialog->ShowCurrencyOf(DocumentDate());
         dialog->OpenPayment(FInvoiceId, leva, leva - paid);
         RunPaymentDialog(dialog.get());
     }
@@ -799,6 +998,7 @@ void TfrmEditIntInvoice::EditPayment()
     {
         std::unique_ptr<TfrmIntInvoicePayments> dialog(CreateChildForm<TfrmIntInvoicePayments>(FDm));
         dialog->SetDataSet(&qPayments);
+        dialog->ShowCurrencyOf(DocumentDate());
         dialog->OpenPayment(FInvoiceId, leva, 0);
         RunPaymentDialog(dialog.get());
     }
@@ -850,7 +1050,9 @@ void TfrmEditIntInvoice::Preview()
         in.clientAddress = Str(qClient, "ADDRESS");
         in.clientCountry = Str(qClient, "COUNTRY_D");
     }
-    const QVariantMap values = BuildForeignInvoicePrintValues(in);
+    QVariantMap values = BuildForeignInvoicePrintValues(in);
+    values.insert(ForeignInvoiceNationalValues(in.currency, q.FieldByName(QStringLiteral("CURRENCY_RATE")).AsFloat(),
+                                               q.FieldByName(QStringLiteral("BGN_PRICE")).AsFloat(), DocumentDate()));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         PutGlobalValue(it.key(), it.value());
     documents::TdmReport report(FDm, AppSettings());

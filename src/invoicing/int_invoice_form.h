@@ -29,7 +29,8 @@ class TDateEdit;
 class TLookupComboBox;
 class TMasterDataDM;
 
-// "Плащане към INVOICE": the date and amount of one payment, in leva.
+// "Плащане към INVOICE": the date and amount of one payment, in the national
+// currency of the invoice's date.
 class TfrmIntInvoicePayments : public TfrmBaseDBEditForm
 {
     Q_OBJECT
@@ -42,9 +43,12 @@ public:
     void OpenPayment(int invoiceId, double invoiceValue, double largest);
 
     double Largest() const { return FLargest; }
+    // The amount's caption names the currency of the invoice's date.
+    void ShowCurrencyOf(const QDate &invoiceDate);
 
     TDateEdit *ePmtDate = nullptr;
     QLineEdit *ePmtSum = nullptr;
+    QLabel *lblPmtSum = nullptr;
 
     bool Validate() override;
 
@@ -84,6 +88,8 @@ public:
     TDataGrid *gridPayments = nullptr;
     QPushButton *btnAddPayment = nullptr, *btnEditPayment = nullptr, *btnDelPayment = nullptr,
                 *btnPreview = nullptr;
+    // Captions that name the national currency of the invoice's date.
+    QLabel *lblCurrencyRate = nullptr, *lblBGNPrice = nullptr;
 
     // The payments, the loaders of the request, the client's row.
     TDataSet qPayments, qLoaders, qClient;
@@ -97,6 +103,17 @@ public:
     void LoaderChosen();
     // Leaving the loader: one foreign invoice per loader. False when refused.
     bool LoaderLeft();
+    // The currency chosen: the national one of the date fixes the rate at 1
+    // and the national amount at the currency amount; the lev and the euro
+    // across the day propose the fixed rate; any other the remembered one.
+    void CurrencyChosen();
+    // Leaving the currency amount or the rate: the national amount follows
+    // for the national currency, and is proposed when empty otherwise.
+    void AmountsLeft();
+    // The date changed: refused across the changeover while payments exist
+    // (the date is put back); otherwise a move across it converts the
+    // national amount and the rate to the new date's currency.
+    bool DateChanged();
     void AddPayment();
     void EditPayment();
     void DeletePayment();
@@ -110,6 +127,12 @@ protected:
     void AfterShow() override;
 
 private:
+    QString CurrencyCode() const;
+    // The invoice's date (today while it has none).
+    QDate DocumentDate() const;
+    void ShowCurrency();
+    void MoveAmounts(const QDate &from, const QDate &to);
+    bool CheckRate();
     bool PrepareAndCheck();
     void PrepareSave();
     void OpenClient();
@@ -133,4 +156,6 @@ private:
     bool FLoaderChecking = false;
     bool FHasPayments = false;
     bool FFocused = false;
+    QDate FDocDate;  // the date the amounts are in
+    bool FNational = false;  // the currency is the national one of the date
 };

@@ -11,6 +11,8 @@
 #include "framework/text/clock.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
+#include "invoicing/invoice_currency.h"
 #include "invoicing/invoice_rules.h"
 #include "invoicing/supplier_form_parts.h"
 #include "invoicing/supplier_invoice_rules.h"
@@ -78,7 +80,10 @@ TfrmEditKarvonelInvoiceDetails::TfrmEditKarvonelInvoiceDetails(QWidget *owner, T
     ePmtSum = MoneyEdit(ClientArea(), "ePmtSum");
     g->addWidget(new QLabel(QStringLiteral("Дата")), 0, 0);
     g->addWidget(ePmtDate, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("Сума")), 1, 0);
+    lblPmtSum = new QLabel(WithNationalUnit(QStringLiteral("Сума"), QDate()), ClientArea());
+    lblPmtSum->setObjectName(QStringLiteral("lblPmtSum"));
+    lblPmtSum->setBuddy(ePmtSum);
+    g->addWidget(lblPmtSum, 1, 0);
     g->addWidget(ePmtSum, 1, 1);
     g->setColumnStretch(2, 1);
     TintRequired(ePmtDate);
@@ -214,7 +219,7 @@ TfrmEditKarvonelInvoice::TfrmEditKarvonelInvoice(QWidget *owner, TMasterDataDM &
     cbCurrency->SetListFields(QStringLiteral("TYPE"));
     cbCurrency->setMaximumWidth(120);
     eCurrencyChargePrice = MoneyEdit(ClientArea(), "eCurrencyChargePrice");
-    eCurrencyValue = MoneyEdit(ClientArea(), "eCurrencyValue", 4);
+    eCurrencyValue = MoneyEdit(ClientArea(), "eCurrencyValue", 5);
     mNotes = new QPlainTextEdit(ClientArea());
     mNotes->setObjectName(QStringLiteral("mNotes"));
     mNotes->setMaximumHeight(70);
@@ -224,8 +229,15 @@ TfrmEditKarvonelInvoice::TfrmEditKarvonelInvoice(QWidget *owner, TMasterDataDM &
     label(2, 0, QStringLiteral("Плат. докум. №"), eInvoiceNo);
     label(2, 2, QStringLiteral("от дата"), eInvoiceDate);
     label(2, 4, QStringLiteral("Получена"), eReceiveDate);
-    label(3, 0, QStringLiteral("Дължимо"), eChargePrice);
-    label(3, 2, QStringLiteral("Платено:"), eActualPrice);
+    lblChargePrice = new QLabel(ClientArea());
+    lblChargePrice->setObjectName(QStringLiteral("lblChargePrice"));
+    lblChargePrice->setBuddy(eChargePrice);
+    g->addWidget(lblChargePrice, 3, 0);
+    g->addWidget(eChargePrice, 3, 1);
+    lblActualPrice = new QLabel(ClientArea());
+    lblActualPrice->setObjectName(QStringLiteral("lblActualPrice"));
+    g->addWidget(lblActualPrice, 3, 2);
+    g->addWidget(eActualPrice, 3, 3);
     g->addWidget(chkNoVat, 3, 4, 1, 2);
     label(4, 0, QStringLiteral("Срок"), cbTermDaysType);
     label(4, 2, QStringLiteral("Дни"), eTermDays);
@@ -236,7 +248,10 @@ TfrmEditKarvonelInvoice::TfrmEditKarvonelInvoice(QWidget *owner, TMasterDataDM &
     cg->addWidget(cbCurrency);
     cg->addWidget(new QLabel(QStringLiteral("Стойност")));
     cg->addWidget(eCurrencyChargePrice);
-    cg->addWidget(new QLabel(QStringLiteral("Курс за деня")));
+    lblCurrencyValue = new QLabel(ClientArea());
+    lblCurrencyValue->setObjectName(QStringLiteral("lblCurrencyValue"));
+    lblCurrencyValue->setBuddy(eCurrencyValue);
+    cg->addWidget(lblCurrencyValue);
     cg->addWidget(eCurrencyValue);
     cg->addStretch(1);
     g->addWidget(currency, 5, 0, 1, 6);
@@ -292,8 +307,12 @@ TfrmEditKarvonelInvoice::TfrmEditKarvonelInvoice(QWidget *owner, TMasterDataDM &
     connect(btnPmtEdit, &QPushButton::clicked, this, [this] { Guard([this] { EditPayment(); }); });
     connect(btnPmtDel, &QPushButton::clicked, this, [this] { Guard([this] { DeletePayment(); }); });
     connect(gridPayments, &TDataGrid::rowDoubleClicked, this, [this] { Guard([this] { EditPayment(); }); });
+    // After the binder has written the new date.
+    connect(eInvoiceDate, &TDateEdit::dateChanged, this, [this] { Guard([this] { DateChanged(); }); });
     eCurrencyValue->installEventFilter(this);
+    eCurrencyChargePrice->installEventFilter(this);
     eTermDate->LineEdit()->installEventFilter(this);
+    ShowCurrency();
 }
 
 TfrmEditKarvonelInvoice::~TfrmEditKarvonelInvoice()
@@ -305,6 +324,10 @@ TfrmEditKarvonelInvoice::~TfrmEditKarvonelInvoice()
 bool TfrmEditKarvonelInvoice::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && watched == eCurrencyValue)
+        Guard([this] { RateLeft(); });
+    // The national currency has no rate to leave: its amount is the due one.
+    else if (event->type() == QEvent::FocusOut && watched == eCurrencyChargePrice &&
+             DocumentCurrency(CurrencyCode(), DocumentDate()).national)
         Guard([this] { RateLeft(); });
     else if (event->type() == QEvent::FocusIn && watched == eTermDate->LineEdit())
         Guard([this] { TermDateEntered(); });
@@ -334,17 +357,86 @@ void TfrmEditKarvonelInvoice::OpenRecord()
         FId = q.FieldByName(QStringLiteral("ID")).AsInteger();
         FStored = true;
     }
+    FDocDate = DocumentDate();
     LoadAmounts();
     FDm.SetParamAndReopen(qPayments, QStringLiteral("INVOICE_ID"), FId);
     ShowPaid();
+    ShowCurrency();
     FocusField(cbRFQ);
+}
+
+QString TfrmEditKarvonelInvoice::CurrencyCode() const
+{
+    const QVariant cur = DataSet() ? DataSet()->FieldByName(QStringLiteral("CURRENCY_TYPE")).Value() : QVariant();
+    if (db::isNull(cur))
+        return QString();
+    return FDm.qCurrencies.Lookup(QStringLiteral("ID"), {cur}, QStringLiteral("TYPE")).toString().trimmed();
+}
+
+QDate TfrmEditKarvonelInvoice::DocumentDate() const
+{
+    const QDate d = DataSet() ? DataSet()->FieldByName(QStringLiteral("INVOICE_DATE")).AsDate() : QDate();
+    return d.isValid() ? d : Clock::today();
+}
+
+void TfrmEditKarvonelInvoice::ShowCurrency()
+{
+    const QDate date = DocumentDate();
+    const QString code = CurrencyCode();
+    lblChargePrice->setText(WithNationalUnit(QStringLiteral("Дължимо"), date));
+    lblActualPrice->setText(WithNationalUnit(QStringLiteral("Платено"), date) + QLatin1Char(':'));
+    lblCurrencyValue->setText(RateCaption(code, date));
+    const int paid = gridPayments->FindColumn(QStringLiteral("PAY_PRICE"));
+    if (paid >= 0) {
+        gridPayments->Column(paid).Title = WithNationalUnit(QStringLiteral("Платено"), date);
+        gridPayments->ColumnsChanged();
+    }
+    // The national currency itself: rate 1, not typed.
+    const bool national = DocumentCurrency(code, date).national;
+    eCurrencyValue->setReadOnly(national);
+    eCurrencyValue->setFocusPolicy(national ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+bool TfrmEditKarvonelInvoice::DateChanged()
+{
+    TDataSet &q = *DataSet();
+    const QDate now = DocumentDate();
+    const bool payments = qPayments.Active() && !qPayments.IsEmpty();
+    const QString refusal = DateMoveRefusal(FDocDate, now, payments);
+    if (!refusal.isEmpty()) {
+        if (!q.IsEditing())
+            q.Edit();
+        q.FieldByName(QStringLiteral("INVOICE_DATE")).SetValue(FDocDate);
+        Binder->LoadControls();
+        CyrMessageDlg(refusal, mtError, {mbOK});
+        FocusField(eInvoiceDate);
+        return false;
+    }
+    if (!SameNationalCurrency(FDocDate, now) && q.IsEditing()) {
+        // The amount due and the rate move to the new date's currency; a
+        // rate the rule fixes is proposed anew.
+        StoreAmounts();
+        TField &due = q.FieldByName(QStringLiteral("CHARGE_PRICE"));
+        if (!due.IsNull())
+            due.SetValue(ToNational(due.AsFloat(), FDocDate, now));
+        TField &rate = q.FieldByName(QStringLiteral("CURRENCY_VALUE"));
+        const TDocumentCurrency dc = DocumentCurrency(CurrencyCode(), now);
+        if (dc.rate)
+            rate.SetValue(*dc.rate);
+        else if (!rate.IsNull())
+            rate.SetValue(RateAcrossTheDay(rate.AsFloat(), FDocDate, now));
+        LoadAmounts();
+    }
+    FDocDate = now;
+    ShowCurrency();
+    return true;
 }
 
 void TfrmEditKarvonelInvoice::LoadAmounts()
 {
     TDataSet &q = *DataSet();
     SetAmountText(eChargePrice, q.FieldByName(QStringLiteral("CHARGE_PRICE")).Value());
-    SetAmountText(eCurrencyValue, q.FieldByName(QStringLiteral("CURRENCY_VALUE")).Value(), 4);
+    SetAmountText(eCurrencyValue, q.FieldByName(QStringLiteral("CURRENCY_VALUE")).Value(), 5);
     SetAmountText(eCurrencyChargePrice, q.FieldByName(QStringLiteral("CURRENCY_CHARGE_PRICE")).Value());
 }
 
@@ -409,8 +501,13 @@ bool TfrmEditKarvonelInvoice::RequestLeft()
     if (eChargePrice->text().trimmed().isEmpty()) {
         const QVariant p = FDm.QueryValue(Format("select PRICE from RFQ where ID = %d", rfq.toInt()));
         if (!db::isNull(p)) {
-            eChargePrice->setText(FormatMoney(p.toDouble()));
-            q.FieldByName(QStringLiteral("CHARGE_PRICE")).SetValue(roundx2(p.toDouble()));
+            // The request's freight is in the national currency of its date.
+            const QDate requestDate =
+                FDm.QueryValue(Format("select RFQ_DATE from RFQ where ID = %d", rfq.toInt())).toDate();
+            const double due = ToNational(roundx2(p.toDouble()), requestDate.isValid() ? requestDate : DocumentDate(),
+                                          DocumentDate());
+            eChargePrice->setText(FormatMoney(due));
+            q.FieldByName(QStringLiteral("CHARGE_PRICE")).SetValue(due);
         }
     }
     return true;
@@ -422,12 +519,15 @@ void TfrmEditKarvonelInvoice::CurrencyChanged()
     if (!q.IsEditing())
         return;
     const QVariant cur = q.FieldByName(QStringLiteral("CURRENCY_TYPE")).Value();
-    const QString code = db::isNull(cur) ? QString() : FDm.qCurrencies.Lookup(QStringLiteral("ID"), {cur}, QStringLiteral("TYPE")).toString();
-    const auto rate = DefaultRate(code);
+    const QDate date = DocumentDate();
+    std::optional<double> rate = DocumentCurrency(CurrencyCode(), date).rate;
+    if (!rate && !db::isNull(cur))
+        rate = RememberedRate(FDm, cur.toInt(), date);
     eCurrencyValue->setText(rate ? FormatRate(*rate) : QString());
     eCurrencyChargePrice->clear();
     q.FieldByName(QStringLiteral("CURRENCY_VALUE")).SetValue(rate ? QVariant(*rate) : QVariant());
     q.FieldByName(QStringLiteral("CURRENCY_CHARGE_PRICE")).Clear();
+    ShowCurrency();
 }
 
 void TfrmEditKarvonelInvoice::RateLeft()
@@ -478,6 +578,14 @@ bool TfrmEditKarvonelInvoice::Validate()
             !Check(!empty("CURRENCY_VALUE"), QStringLiteral("Попълнете курс за деня!"), eCurrencyValue))
             return false;
     }
+    // A rate typed for a currency other than the national one.
+    const QString code = CurrencyCode();
+    if (!code.isEmpty() && !empty("CURRENCY_VALUE") && !DocumentCurrency(code, DocumentDate()).national) {
+        const QString refusal =
+            RateRefusal(q.FieldByName(QStringLiteral("CURRENCY_VALUE")).AsFloat(), code, DocumentDate());
+        if (!Check(refusal.isEmpty(), refusal, eCurrencyValue))
+            return false;
+    }
     return Check(!empty("CHARGE_PRICE"), DueAmountText, eChargePrice);
 }
 
@@ -491,8 +599,25 @@ bool TfrmEditKarvonelInvoice::SaveRecord(bool close)
         HandleException(std::current_exception());
         return false;
     }
+    // The national currency of the date is at rate 1.
+    if (DocumentCurrency(CurrencyCode(), DocumentDate()).national) {
+        q.FieldByName(QStringLiteral("CURRENCY_VALUE")).SetValue(1.0);
+        LoadAmounts();
+    }
     if (!Validate())
         return false;
+    // A paid invoice keeps the currency of its date.
+    if (FStored && qPayments.Active() && !qPayments.IsEmpty()) {
+        const QDate stored = FDm.QueryValue(Format("select INVOICE_DATE from KARVONEL_INVOICES where ID = %d", FId)).toDate();
+        const QString refusal = DateMoveRefusal(stored.isValid() ? stored : FDocDate, DocumentDate(), true);
+        if (!refusal.isEmpty()) {
+            q.FieldByName(QStringLiteral("INVOICE_DATE")).SetValue(stored.isValid() ? QVariant(stored) : QVariant());
+            FDocDate = DocumentDate();
+            Binder->LoadControls();
+            ShowCurrency();
+            return Check(false, refusal, eInvoiceDate);
+        }
+    }
     try {
         if (q.FieldByName(QStringLiteral("ID")).IsNull())
             q.FieldByName(QStringLiteral("ID")).SetValue(FId);
@@ -504,6 +629,15 @@ bool TfrmEditKarvonelInvoice::SaveRecord(bool close)
         return false;
     }
     FStored = true;
+    // A typed rate of a currency the rule does not fix is proposed again on
+    // this side of the changeover.
+    {
+        const QVariant cur = q.FieldByName(QStringLiteral("CURRENCY_TYPE")).Value();
+        const QVariant rate = q.FieldByName(QStringLiteral("CURRENCY_VALUE")).Value();
+        if (!db::isNull(cur) && !db::isNull(rate) && rate.toDouble() > 0 &&
+            !DocumentCurrency(CurrencyCode(), DocumentDate()).rate)
+            RememberRate(FDm, cur.toInt(), DocumentDate(), rate.toDouble());
+    }
     if (close) {
         SetModalResult(mrOk);
         return true;
@@ -536,6 +670,7 @@ void TfrmEditKarvonelInvoice::RunPaymentDialog(bool isNew, double amount)
     else
         qPayments.Edit();
     dialog->SetDataSet(&qPayments);
+    dialog->lblPmtSum->setText(WithNationalUnit(QStringLiteral("Сума"), DocumentDate()));
     dialog->OpenPayment(FId, amount);
     RunModal(dialog.get(), ExecDialog);
     if (qPayments.IsEditing())
@@ -643,6 +778,13 @@ TfrmKarvonelInvoices::TfrmKarvonelInvoices(QWidget *owner, TMasterDataDM &dm) : 
               QStringLiteral("NAME"));
     AddColumn(Grid, QStringLiteral("CHARGE_PRICE"), QStringLiteral("Дължимо"), 90, QStringLiteral("0.00"));
     AddColumn(Grid, QStringLiteral("ACTUAL_PRICE"), QStringLiteral("Платено"), 90, QStringLiteral("0.00"));
+    // The amounts of a row are in the national currency of its date.
+    q.AddCalcField(QStringLiteral("NATIONAL_D"), TFieldType::String, 3);
+    q.OnCalcFields = [](TDataSet &ds) {
+        ds.FieldByName(QStringLiteral("NATIONAL_D"))
+            .SetValue(NationalCurrency(ds.FieldByName(QStringLiteral("INVOICE_DATE")).AsDate()).code);
+    };
+    AddColumn(Grid, QStringLiteral("NATIONAL_D"), QStringLiteral("Валута на сумите"), 130);
     AddColumn(Grid, QStringLiteral("RECEIVE_DATE"), QStringLiteral("Получена"), 80, DateFormat);
     AddColumn(Grid, QStringLiteral("TERMDATE"), QStringLiteral("Падеж"), 80, DateFormat);
     AddColumn(Grid, QStringLiteral("CURRENCY_TYPE"), QStringLiteral("Валута"), 60, QString(), &dm.qCurrencies,

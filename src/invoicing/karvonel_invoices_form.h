@@ -19,6 +19,7 @@
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -42,6 +43,8 @@ public:
 
     TDateEdit *ePmtDate = nullptr;
     QLineEdit *ePmtSum = nullptr;
+    // "Сума" with the national currency of the invoice's date.
+    QLabel *lblPmtSum = nullptr;
 
     // The save: the checks, the cut to what is left, the payment and the
     // invoice's paid amount in one unit.
@@ -81,6 +84,8 @@ public:
     QPlainTextEdit *mNotes = nullptr;
     TDataGrid *gridPayments = nullptr;
     QPushButton *btnPmtAdd = nullptr, *btnPmtEdit = nullptr, *btnPmtDel = nullptr;
+    // Captions that name the national currency of the invoice's date.
+    QLabel *lblChargePrice = nullptr, *lblActualPrice = nullptr, *lblCurrencyValue = nullptr;
 
     TDataSet qPayments;
 
@@ -88,8 +93,15 @@ public:
     // Leaving the request: another invoice's request is refused (the request
     // is cleared and focused); carrier and due filled when empty.
     bool RequestLeft();
+    // The currency chosen: the national one of the date fixes the rate at 1,
+    // the lev and the euro across the day propose the fixed rate, any other
+    // currency the rate remembered for the date's side.
     void CurrencyChanged();
     void RateLeft();
+    // The invoice's date changed: refused across the changeover while
+    // payments exist (the date is put back); otherwise a move across it
+    // converts the amount due and the rate to the new date's currency.
+    bool DateChanged();
     // Entering the due date: computed from the receive date, kind and days.
     void TermDateEntered();
     bool Validate() override;
@@ -106,6 +118,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString CurrencyCode() const;
+    // The invoice's date (today while it has none).
+    QDate DocumentDate() const;
+    void ShowCurrency();
     bool Check(bool ok, const QString &message, QWidget *control);
     void LoadAmounts();
     void StoreAmounts();
@@ -117,6 +133,7 @@ private:
     int FId = 0;
     bool FStored = false;
     TDataSet::TDataSetNotifyEvent FPrevAfterPost;
+    QDate FDocDate;  // the date the amounts are in
 };
 
 class TfrmKarvonelInvoices : public TIBGridForm

@@ -14,15 +14,6 @@ const QString PaymentSumText = QStringLiteral("Моля, попълнете су
 const QString ChooseDealText = QStringLiteral("Моля, изберете сделка!");
 const QString DueAmountText = QStringLiteral("Моля, попълнете сума за плащане!");
 
-std::optional<double> DefaultRate(const QString &currencyCode)
-{
-    if (currencyCode.trimmed() == QLatin1String("EUR"))
-        return 1.9558;
-    return std::nullopt;
-}
-
-QString FormatRate(double rate) { return FormatNumber(rate, 4); }
-
 double CurrencyDue(double currencyAmount, double rate) { return currencyAmount * rate; }
 
 QDate CalendarDueDate(const QDate &receiveDate, int days)

@@ -1,12 +1,11 @@
 #pragma once
 // The rules of the invoices the company receives: the carrier's invoice for
-// a request (amount due in leva, for a foreign carrier in a currency at the
+// a request (amount due in the national currency of its date, for a foreign carrier in a currency at the
 // day's rate, the payment term) and the expense invoices of agents and
 // warehouses, whose lines carry the charges of one load each. Plain C++: no
 // widgets, no database.
 //
-//   DefaultRate("EUR")            // 1.9558
-//   CurrencyDue(1000, 1.9558)     // 1955.8, not rounded
+//   CurrencyDue(1000, 1.95583)    // 1955.83, not rounded
 //   PaymentRemaining(800, 300.5)  // 499.5
 //   IsAllPaid(0.3, 0.1 + 0.2)     // true: cents are compared
 //
@@ -20,13 +19,10 @@
 
 namespace invoicing {
 
-// The rate a currency starts with when chosen: 1.9558 for "EUR", none for
-// any other code.
-std::optional<double> DefaultRate(const QString &currencyCode);
-// The rate as the rate box shows it: "0.0000".
-QString FormatRate(double rate);
+// The rate a chosen currency starts with and the captions that name the
+// national currency of the document's date: invoice_currency.h.
 
-// The amount due in leva from the currency amount at the rate, not rounded.
+// The amount due in the national currency from the currency amount at the rate, not rounded.
 double CurrencyDue(double currencyAmount, double rate);
 
 // A term in calendar days: the receive date + days (invalid without a date).

@@ -3,6 +3,8 @@
 #include "framework/data/basedm.h"
 #include "framework/text/business_utils.h"
 #include "framework/text/format.h"
+#include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
 #include "invoicing/invoice_store.h"
 
 #include <stdexcept>
@@ -131,6 +133,19 @@ void DeleteChargeInvoiceChildren(TBaseDM &dm, int invoiceId)
         dm.ExecSQL(Format("DELETE FROM CRGINV_DETAILS WHERE CRGINV_ID = %d", invoiceId));
         dm.ExecSQL(Format("Delete from CRGINV_PMTS where CRGINV_ID = %d", invoiceId));
     });
+}
+
+std::optional<double> RememberedRate(TBaseDM &dm, int currencyId, const QDate &date)
+{
+    const std::optional<double> rate = ParseNumber(dm.GetConfigValue(CurrencyRateKey(currencyId, date)).trimmed());
+    if (rate && *rate > 0)
+        return rate;
+    return std::nullopt;
+}
+
+void RememberRate(TBaseDM &dm, int currencyId, const QDate &date, double rate)
+{
+    dm.SetConfigValue(CurrencyRateKey(currencyId, date), FormatFloat(rate));
 }
 
 }  // namespace invoicing

@@ -15,7 +15,10 @@
 // Every write runs in the caller's unit when there is one, else in a unit of
 // its own.
 
+#include <QDate>
 #include <QString>
+
+#include <optional>
 
 class TBaseDM;
 
@@ -82,5 +85,13 @@ QString ChargeLoadByKeySql();
 void DeleteKarvonelInvoicePayments(TBaseDM &dm, int invoiceId);
 // The lines and payments of an expense invoice.
 void DeleteChargeInvoiceChildren(TBaseDM &dm, int invoiceId);
+
+// --- Remembered rates ---
+
+// The rate last typed (or imported) for a currency on date's side of the
+// changeover (national currency per unit), none when nothing usable is kept.
+std::optional<double> RememberedRate(TBaseDM &dm, int currencyId, const QDate &date);
+// Keeps rate for the currency on date's side.
+void RememberRate(TBaseDM &dm, int currencyId, const QDate &date, double rate);
 
 }  // namespace invoicing

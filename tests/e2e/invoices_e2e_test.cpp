@@ -7,6 +7,7 @@
 // issued invoices' list; screenshots are kept under the build folder.
 
 #include "e2e/harness.h"
+#include "framework/text/national_currency.h"
 
 #include "support/db/test_database.h"
 
@@ -177,11 +178,15 @@ TEST(InvoicesE2E, AdministratorMakesAForeignInvoiceAndDeletesAnother)
                                                     "|| '/' || LOAD_PLACE || '/' || UNLOAD_PLACE || '/' || "
                                                     "TERMS_OF_PMT || '/' || OUR_REF_NO from INT_INVOICE")),
               std::optional<QString>(QStringLiteral("8/9002/9001/Sofia/Munich/45/12")));
-    // Its payment is all of it; the older one left with its payment.
+    // Its payment is all of it, in the national currency of today: the 900
+    // euro themselves from the changeover, 1760.25 leva before it; the older
+    // one left with its payment.
+    const QString all = NationalCurrency(QDate::currentDate()).euro ? QStringLiteral("1/900.00/900.00")
+                                                                    : QStringLiteral("1/1760.25/1760.25");
     EXPECT_EQ(testsupport::Value(db, QStringLiteral("select count(*) || '/' || cast(sum(p.PRICE) as numeric(15, 2)) "
                                                     "|| '/' || cast(max(i.ACTUAL_PRICE) as numeric(15, 2)) from INT_INVOICE_PMTS p join INT_INVOICE i "
                                                     "on i.ID = p.INT_INVOICE_ID")),
-              std::optional<QString>(QStringLiteral("1/1760.25/1760.25")));
+              std::optional<QString>(all));
 }
 
 // An issued invoice in leva for a request made in this program (its load

@@ -129,7 +129,8 @@ TEST(ReceivedInvoicesE2E, CarrierAndExpenseInvoicesPaidAndDeleted)
     // The request of the new deal (second in the list): carrier and due follow.
     Keys(x, {QStringLiteral("F4"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     // Number, dates, a term of 3 working days (over the weekend and the
-    // holiday of the 10th), then EUR: 800 at the day's rate.
+    // holiday of the 10th), then EUR: in 2026 the national currency, its
+    // rate fixed at 1 and passed over.
     QStringList keys{QStringLiteral("Tab"), QStringLiteral("Tab")};
     keys << Letters(QStringLiteral("555")) << QStringLiteral("Tab") << Typed(QStringLiteral("5.3.2026"))
          << QStringLiteral("Tab") << QStringLiteral("Tab") << Typed(QStringLiteral("6.3.2026")) << QStringLiteral("Tab")
@@ -138,19 +139,18 @@ TEST(ReceivedInvoicesE2E, CarrierAndExpenseInvoicesPaidAndDeleted)
     Keys(x, keys);
     Shot(x, "carrier_typed");
     Keys(x, {QStringLiteral("F4"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-    Keys(x, QStringList{QStringLiteral("Tab")} << Letters(QStringLiteral("800")) << QStringLiteral("Tab")
-                                                << QStringLiteral("Tab"));
-    // The due replaced by the currency's amount in leva.
+    Keys(x, QStringList{QStringLiteral("Tab")} << Letters(QStringLiteral("800")) << QStringLiteral("Tab"));
+    // The due replaced by the amount in euro.
     const unsigned long question = x.waitForWindow(QStringLiteral("Потвърждение"), 5000);
     ASSERT_NE(question, 0u);
     Shot(x, "carrier_question");
     Keys(x, {QStringLiteral("Return")});
     Shot(x, "carrier_filled");
-    // Two payments: 1000, then what is left.
+    // Two payments: 500, then what is left.
     ClickIn(x, carrier, 77, 346);
     QThread::msleep(700);
     Shot(x, "carrier_payment");
-    Keys(x, QStringList{QStringLiteral("ctrl+a")} << Letters(QStringLiteral("1000")) << QStringLiteral("ctrl+Return"));
+    Keys(x, QStringList{QStringLiteral("ctrl+a")} << Letters(QStringLiteral("500")) << QStringLiteral("ctrl+Return"));
     QThread::msleep(500);
     ClickIn(x, carrier, 77, 346);
     QThread::msleep(700);
@@ -190,7 +190,7 @@ TEST(ReceivedInvoicesE2E, CarrierAndExpenseInvoicesPaidAndDeleted)
     const QStringList pickSecond{QStringLiteral("F4"), QStringLiteral("Down"), QStringLiteral("Down"),
                                  QStringLiteral("Return")};
     const QStringList pickFirst{QStringLiteral("F4"), QStringLiteral("Down"), QStringLiteral("Return")};
-    ClickIn(x, charge, 556, 61);
+    ClickIn(x, charge, 641, 61);
     ASSERT_NE(x.waitForWindow(lineTitle), 0u) << p.standardError().toStdString();
     QThread::msleep(500);
     Keys(x, QStringList(pickSecond) << QStringLiteral("Tab") << pickFirst << QStringLiteral("Tab") << pickFirst);
@@ -199,7 +199,7 @@ TEST(ReceivedInvoicesE2E, CarrierAndExpenseInvoicesPaidAndDeleted)
     ASSERT_TRUE(x.waitForWindowGone(lineTitle)) << p.standardError().toStdString();
     // A line on the legacy load of request 110 (its other load is on a
     // stored document).
-    ClickIn(x, charge, 556, 61);
+    ClickIn(x, charge, 641, 61);
     ASSERT_NE(x.waitForWindow(lineTitle), 0u) << p.standardError().toStdString();
     QThread::msleep(500);
     Keys(x, QStringList(pickFirst) << QStringLiteral("Tab") << pickFirst << QStringLiteral("Tab") << pickFirst);
@@ -209,7 +209,7 @@ TEST(ReceivedInvoicesE2E, CarrierAndExpenseInvoicesPaidAndDeleted)
     // Paid in one payment of what is due.
     const unsigned long chargeEdit = x.waitForWindow(QStringLiteral("Разходна фактура [редакция]"));
     ASSERT_NE(chargeEdit, 0u);
-    ClickIn(x, chargeEdit, 545, 687);
+    ClickIn(x, chargeEdit, 630, 687);
     ASSERT_NE(x.waitForWindow(QStringLiteral("Плащане към разходна фактура [добавяне]")), 0u);
     QThread::msleep(500);
     Shot(x, "charge_payment");
@@ -241,9 +241,9 @@ TEST(ReceivedInvoicesE2E, CarrierAndExpenseInvoicesPaidAndDeleted)
     EXPECT_EQ(Value(db, QStringLiteral("select count(*) from KARVONEL_INVOICES")), std::optional<QString>("1"));
     EXPECT_EQ(Value(db, QStringLiteral("select count(*) from KARVONEL_INVOICE_DETAILS")), std::optional<QString>("2"));
     EXPECT_EQ(Value(db, QStringLiteral("select count(*) from KARVONEL_INVOICES where RFQ_ID = 9020 and KARVONEL_ID = "
-                                       "9001 and INVOICE_NO = '555' and abs(CHARGE_PRICE - 1564.64) < 0.001 and "
-                                       "abs(ACTUAL_PRICE - 1564.64) < 0.001 and CURRENCY_CHARGE_PRICE = 800 and "
-                                       "TERM_DAYS_TYPE = 2 and TERMDATE = '2026-03-12'")),
+                                       "9001 and INVOICE_NO = '555' and abs(CHARGE_PRICE - 800) < 0.001 and "
+                                       "abs(ACTUAL_PRICE - 800) < 0.001 and CURRENCY_CHARGE_PRICE = 800 and "
+                                       "CURRENCY_VALUE = 1 and TERM_DAYS_TYPE = 2 and TERMDATE = '2026-03-12'")),
               std::optional<QString>("1"));
     EXPECT_EQ(Value(db, QStringLiteral("select count(*) from CHARGE_INVOICES where INVOICE_NO = '4711' and "
                                        "abs(PAY_DUE - 330.75) < 0.001 and abs(PRICE - 330.75) < 0.001")),

@@ -8,9 +8,11 @@
 #include "framework/lists/lookup_combo.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
+#include "framework/text/national_currency.h"
 #include "invoicing/supplier_invoice_rules.h"
 #include "supplier_fixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -272,4 +274,76 @@ TEST_F(ChargeScreens, WindowsCloseWithTheFocusInAnyField)
         EXPECT_GE(fields, 2);
     }
     EXPECT_EQ(Count("select count(*) from CRGINV_DETAILS"), 0);
+}
+
+// An expense invoice names the currency of its date, takes a load's charges
+// (kept in the currency of the request's date, here 2026) in it, and keeps its
+// date on that side of the changeover once it has a line.
+TEST_F(ChargeScreens, AmountsInTheCurrencyOfTheInvoiceDate)
+{
+    TMessageRecorder messages;
+    struct Case
+    {
+        QDate date;
+        const char *unit, *line;
+        double due;
+    } cases[] = {
+        {QDate(2025, 12, 30), "(лв.)", "353.03", 353.03},  // 180.50 euro * 1.95583
+        {QDate(2026, 1, 5), "(евро)", "180.50", 180.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString().toStdString());
+        const QString unit = QString::fromUtf8(c.unit);
+        int id = 0;
+        if (c.date.year() == 2026)
+            dm.ExecSQL("delete from CRGINV_DETAILS");  // the load once more
+        WithEditor(true, [&](TfrmEditChargeInvoice &ed) {
+            id = ed.InvoiceId();
+            TDataSet &q = list->qChargeInvoices;
+            q.FieldByName("INVOICE_NO").SetValue("15");
+            q.FieldByName("INVOICE_DATE").SetValue(c.date);
+            EXPECT_TRUE(ed.DateChanged());
+            EXPECT_EQ(ed.lblPayDue->text(), "Дължимо " + unit);
+            EXPECT_EQ(ed.lblPrice->text(), "Платено " + unit);
+            EXPECT_EQ(ed.gridPayments->Column(ed.gridPayments->FindColumn("PRICE")).Title, "Сума " + unit);
+            LineWith(ed, [&](TfrmEditChargeInvoiceDetails &d) {
+                EXPECT_EQ(d.lblChargePrice->text(), "Сума " + unit);
+                EXPECT_TRUE(Choose(d, 10, 201, 1000));
+                EXPECT_EQ(d.eChargePrice->text(), c.line);
+                return d.SaveLine();
+            });
+            ed.AddLine();
+            EXPECT_DOUBLE_EQ(Stored("PAY_DUE", id), c.due);
+            QString caption;
+            ed.ExecDialog = [&](QDialog *d) {
+                caption = static_cast<TfrmCrgInvPmts *>(d)->lblPmtSum->text();
+                return 2;
+            };
+            ed.AddPayment();
+            EXPECT_EQ(caption, "Сума " + unit);
+            // With a line the date stays on its side of the day.
+            messages.Clear();
+            const QDate across = c.date.year() == 2025 ? QDate(2026, 1, 1) : QDate(2025, 12, 31);
+            q.FieldByName("INVOICE_DATE").SetValue(across);
+            EXPECT_FALSE(ed.DateChanged());
+            EXPECT_EQ(messages.Texts(), QStringList{DateMoveRefusal(c.date, across, true)});
+            EXPECT_EQ(q.FieldByName("INVOICE_DATE").AsDate(), c.date);
+            messages.Clear();
+            q.FieldByName("INVOICE_DATE").SetValue(across);  // reached the row some other way
+            EXPECT_FALSE(ed.SaveRecord(false));
+            EXPECT_EQ(messages.Texts(), QStringList{DateMoveRefusal(c.date, across, true)});
+            EXPECT_EQ(q.FieldByName("INVOICE_DATE").AsDate(), c.date);
+            EXPECT_TRUE(ed.SaveRecord(true));
+        });
+        EXPECT_EQ(Count(QString("select count(*) from CHARGE_INVOICES where ID = %1 and INVOICE_DATE = '%2'")
+                            .arg(id)
+                            .arg(c.date.toString(Qt::ISODate))),
+                  1);
+    }
+    // The list says which currency each row's amounts are in.
+    list->RefreshList();
+    QStringList codes;
+    for (list->qChargeInvoices.First(); !list->qChargeInvoices.Eof(); list->qChargeInvoices.Next())
+        codes << list->qChargeInvoices.FieldByName("NATIONAL_D").AsString();
+    EXPECT_EQ(codes, (QStringList{"BGN", "EUR"}));
 }

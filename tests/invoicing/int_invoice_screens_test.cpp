@@ -10,14 +10,17 @@
 #include "framework/lists/lookup_combo.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
+#include "framework/text/national_currency.h"
 #include "invoice_fixture.h"
 #include "invoicing/invoice_rules.h"
 #include "invoicing/invoice_store.h"
 #include "reports/documents/report_engine.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -75,6 +78,19 @@ protected:
                    "'бележка')",
                    {{"ID", id}, {"N", number}, {"D", date}, {"R", rfq}, {"L", loader}});
     }
+    // The printed document's text, white space made single.
+    QString PrintedText(documents::TPreparedReport &r)
+    {
+        const QString file = dir.filePath("invoice.pdf");
+        r.WritePdf(file);
+        QProcess p;
+        p.start("pdftotext", {"-raw", "-enc", "UTF-8", file, "-"});
+        if (!p.waitForStarted() || !p.waitForFinished(30000) || p.exitCode() != 0) {
+            ADD_FAILURE() << "pdftotext failed (poppler-utils installed?)";
+            return {};
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    }
     double Paid(int id) { return dm.QueryFloat(QString("select ACTUAL_PRICE from INT_INVOICE where ID = %1").arg(id)); }
     int Count(const QString &sql) { return dm.QueryInteger(sql); }
 
@@ -93,8 +109,11 @@ TEST_F(IntInvoiceScreens, FromLoaderToPrintAndPayments)
     auto ed = NewEditor();
     EXPECT_EQ(ed->windowTitle(), "Инвойс [добавяне]");
     EXPECT_EQ(ed->eNumber->text(), "42");
-    Fill(*ed);
     TDataSet &q = dm.qIntInvoices;
+    // Dated in 2025: the euro is a foreign currency, the amounts in leva.
+    q.FieldByName("IDATE").SetValue(QDate(2025, 12, 15));
+    ASSERT_TRUE(ed->DateChanged());
+    Fill(*ed);
     // Only the foreign client's loader is offered; its values are copied.
     EXPECT_EQ(ed->qLoaders.RecordCount(), 1);
     EXPECT_EQ(q.FieldByName("ARRIVAL_DATE").Value().toDate(), QDate(2026, 3, 20));
@@ -116,7 +135,7 @@ TEST_F(IntInvoiceScreens, FromLoaderToPrintAndPayments)
     documents::TPreparedReport &r = reports.Last();
     EXPECT_EQ(r.Name(), "ForeignInvoice");
     EXPECT_EQ(r.Value("INVOICE_NUMBER"), "42");
-    EXPECT_EQ(r.Value("INVOICE_DATE"), "10 - March - 26");
+    EXPECT_EQ(r.Value("INVOICE_DATE"), "15 - December - 25");
     EXPECT_EQ(r.Value("OUR_REFERENCE"), "12/05 - 03 - 09");
     EXPECT_EQ(r.Value("CUSTOMER_ADDRESS"), "Kunde GmbH\r\nHauptstr. 1\r\nГермания");
     EXPECT_EQ(r.Value("CURRENCY"), "EUR");
@@ -131,6 +150,7 @@ TEST_F(IntInvoiceScreens, FromLoaderToPrintAndPayments)
     ed->ExecPaymentDialog = [&](TfrmIntInvoicePayments *d) {
         largest = d->Largest();
         EXPECT_EQ(d->windowTitle(), "Плащане към INVOICE [добавяне]");
+        EXPECT_EQ(d->lblPmtSum->text(), "Сума (лв.)");
         d->ePmtSum->setText(typed);
         return d->Save() ? int(mrOk) : int(mrCancel);
     };
@@ -304,7 +324,7 @@ TEST_F(IntInvoiceScreens, ListFiltersByDatesAndClientAndDeletesWithPayments)
 {
     AddIntInvoice(1, 1, QDate(2026, 3, 2));
     AddIntInvoice(2, 2, QDate(2026, 3, 10));
-    AddIntInvoice(3, 3, QDate(2026, 2, 27));
+    AddIntInvoice(3, 3, QDate(2025, 12, 30));
     dm.ExecSQL("update INT_INVOICE set CUSTOMER_ID = 1 where ID = 3");
     dm.ExecSQL("insert into INT_INVOICE_PMTS (ID, INT_INVOICE_ID, PDATE, PRICE) values (1, 2, '2026-03-10', 5)");
     dm.IBTransaction.CommitRetaining();
@@ -317,6 +337,12 @@ TEST_F(IntInvoiceScreens, ListFiltersByDatesAndClientAndDeletesWithPayments)
     EXPECT_EQ(dm.qIntInvoices.FieldByName("CUSTOMER_D").AsString(), "Kunde GmbH");
     EXPECT_EQ(dm.qIntInvoices.FieldByName("CURRENCY_D").AsString(), "EUR");
     EXPECT_EQ(list.mComments->toPlainText(), "бележка");
+    // Each row says the currency its paid amount is in.
+    QStringList codes;
+    for (dm.qIntInvoices.First(); !dm.qIntInvoices.Eof(); dm.qIntInvoices.Next())
+        codes << dm.qIntInvoices.FieldByName("NATIONAL_D").AsString();
+    EXPECT_EQ(codes, (QStringList{"EUR", "EUR", "BGN"}));
+    dm.qIntInvoices.First();
 
     list.QuickButton(int(QuickPeriodKind::ThisMonth));
     EXPECT_EQ(dm.qIntInvoices.RecordCount(), 2);
@@ -338,4 +364,141 @@ TEST_F(IntInvoiceScreens, ListFiltersByDatesAndClientAndDeletesWithPayments)
     list.actnDeleteExecute();
     EXPECT_EQ(Count("select count(*) from INT_INVOICE"), 2);
     EXPECT_EQ(Count("select count(*) from INT_INVOICE_PMTS"), 0);
+}
+
+// One invoice to the same foreign loader on either side of the changeover, in
+// euro and in dollars: before the day two amounts (the currency and leva at
+// the rate), from it the euro is the national currency at rate 1 with one
+// amount, and a dollar rate is euro per dollar. The rate and date refusals.
+TEST_F(IntInvoiceScreens, EuroAndDollarOnEitherSideOfTheDay)
+{
+    TMessageRecorder messages;
+    dm.SetConfigValue("currency_rate3", "1.67");
+    dm.SetConfigValue("currency_rate3_EUR", "0.85");
+    const QDate before(2025, 12, 30), after(2026, 1, 2);
+    struct Case
+    {
+        QDate date;
+        int currency;
+        const char *rate, *national, *rateCaption, *nationalCaption, *printedCode, *printedAmount, *printed;
+        bool fixed;
+    } cases[] = {
+        {before, 2, "1.95583", "1760.25", "Курс (лева за 1 EUR)", "Стойност лева", "BGN", "1760.25",
+         "Total in BGN at the rate 1.95583: BGN 1760.25 In words: one thousand seven hundred and sixty leva and 25 "
+         "stotinki",
+         false},
+        {after, 2, "1", "900", "Курс (евро за 1 EUR)", "Стойност евро", "", "", "", true},
+        {before, 3, "1.67", "1670", "Курс (лева за 1 USD)", "Стойност лева", "BGN", "1670.00",
+         "Total in BGN at the rate 1.67000: BGN 1670.00 In words: one thousand six hundred and seventy leva", false},
+        {after, 3, "0.85", "850", "Курс (евро за 1 USD)", "Стойност евро", "EUR", "850.00",
+         "Total in EUR at the rate 0.85000: EUR 850.00 In words: eight hundred and fifty euro", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString().toStdString() + " " + std::to_string(c.currency));
+        auto ed = NewEditor();
+        TDataSet &q = dm.qIntInvoices;
+        q.FieldByName("IDATE").SetValue(c.date);
+        ASSERT_TRUE(ed->DateChanged());
+        Fill(*ed);
+        if (c.currency != 2) {
+            // Another currency: the rate kept for the date's side, and the
+            // national amount from it while none is typed.
+            q.FieldByName("CURRENCY_TYPE").SetValue(c.currency);
+            ed->CurrencyChosen();
+            q.FieldByName("CURRENCY_VALUE").SetValue(1000.0);
+            q.FieldByName("BGN_PRICE").Clear();
+            ed->AmountsLeft();
+        }
+        EXPECT_EQ(ed->eCurrencyRate->text(), c.rate);
+        EXPECT_EQ(ed->eBGNPrice->text(), c.national);
+        EXPECT_EQ(ed->eCurrencyRate->isEnabled(), !c.fixed);
+        EXPECT_EQ(ed->eBGNPrice->isEnabled(), !c.fixed);
+        EXPECT_EQ(ed->lblCurrencyRate->text(), c.rateCaption);
+        EXPECT_EQ(ed->lblBGNPrice->text(), c.nationalCaption);
+        documents::TReportRecorder reports;
+        ed->Preview();
+        ASSERT_EQ(reports.Count(), 1);
+        documents::TPreparedReport &r = reports.Last();
+        EXPECT_EQ(r.Value("NATIONAL_CODE"), c.printedCode);
+        EXPECT_EQ(r.Value("NATIONAL_AMOUNT"), c.printedAmount);
+        EXPECT_EQ(r.Value("UNIT_PRICE"), c.currency == 2 ? "900.00" : "1000.00");
+        const QString text = PrintedText(r);
+        EXPECT_TRUE(text.contains(c.currency == 2 ? "Total Amount: EUR 900.00" : "Total Amount: USD 1000.00"))
+            << text.toStdString();
+        if (*c.printed)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.printed))) << text.toStdString();
+        else
+            EXPECT_FALSE(text.contains("Total in")) << text.toStdString();
+        messages.Answer(mrYes);
+        ed->reject();
+        dm.qIntInvoices.Cancel();
+    }
+    // Nothing but the questions of the cancels.
+    EXPECT_EQ(messages.Texts(), QStringList(4, "Отказвате ли се от направените промени?"));
+    EXPECT_EQ(Count("select count(*) from INT_INVOICE"), 0);
+    messages.Clear();
+
+    auto ed = NewEditor();
+    TDataSet &q = dm.qIntInvoices;
+    q.FieldByName("IDATE").SetValue(before);
+    ed->DateChanged();
+    Fill(*ed);
+    // A draft moved into 2026: its euro invoice becomes one amount at rate 1.
+    q.FieldByName("IDATE").SetValue(after);
+    ASSERT_TRUE(ed->DateChanged());
+    EXPECT_DOUBLE_EQ(q.FieldByName("CURRENCY_RATE").AsFloat(), 1);
+    EXPECT_DOUBLE_EQ(q.FieldByName("BGN_PRICE").AsFloat(), 900);
+    // In dollars, a rate of 0 is refused and nothing is stored.
+    q.FieldByName("CURRENCY_TYPE").SetValue(3);
+    ed->CurrencyChosen();
+    q.FieldByName("CURRENCY_RATE").SetValue(0.0);
+    EXPECT_FALSE(ed->SaveInvoice(false));
+    EXPECT_EQ(messages.Texts(), QStringList{RateRefusal(0, "USD", after)});
+    EXPECT_EQ(Count("select count(*) from INT_INVOICE"), 0);
+    q.FieldByName("CURRENCY_RATE").SetValue(0.86);
+    ASSERT_TRUE(ed->SaveInvoice(false));
+    EXPECT_EQ(dm.GetConfigValue("currency_rate3_EUR"), "0.86");
+    EXPECT_EQ(dm.GetConfigValue("currency_rate3"), "1.67");
+    // Paid, its date stays on its side of the day.
+    ed->ExecPaymentDialog = [&](TfrmIntInvoicePayments *d) {
+        EXPECT_EQ(d->lblPmtSum->text(), "Сума (евро)");
+        d->ePmtSum->setText("100");
+        return d->Save() ? int(mrOk) : int(mrCancel);
+    };
+    ed->AddPayment();
+    ASSERT_DOUBLE_EQ(Paid(ed->InvoiceId()), 100);
+    messages.Clear();
+    q.FieldByName("IDATE").SetValue(QDate(2025, 12, 31));
+    EXPECT_FALSE(ed->DateChanged());
+    EXPECT_EQ(messages.Texts(), QStringList{DateMoveRefusal(after, QDate(2025, 12, 31), true)});
+    EXPECT_EQ(q.FieldByName("IDATE").AsDate(), after);
+    EXPECT_EQ(ed->eDate->Date(), after);
+    messages.Clear();
+    q.FieldByName("IDATE").SetValue(QDate(2025, 12, 31));  // reached the row some other way
+    EXPECT_FALSE(ed->SaveInvoice(false));
+    EXPECT_EQ(messages.Texts(), QStringList{DateMoveRefusal(after, QDate(2025, 12, 31), true)});
+    EXPECT_EQ(Count("select count(*) from INT_INVOICE where IDATE = '2026-01-02'"), 1);
+    q.FieldByName("IDATE").SetValue(QDate(2026, 2, 1));  // the same side: no obstacle
+    EXPECT_TRUE(ed->DateChanged());
+    EXPECT_TRUE(ed->SaveInvoice(false));
+}
+
+// A loader's amounts are in the currency of its request's date: a dollar
+// freight of a December 2025 request invoiced in January 2026 arrives in
+// euro, its rate in euro per dollar.
+TEST_F(IntInvoiceScreens, LoaderOfTheOtherSideConverted)
+{
+    dm.ExecSQL("update RFQ set RFQ_DATE = '2025-12-20' where ID = 10");
+    dm.ExecSQL("update RFQ_ADDRESSES set CURRENCY_TYPE = 3, CURRENCY_VALUE = 1.67, BGN_PRICE = 1503 where ID = 202");
+    dm.IBTransaction.CommitRetaining();
+    TMessageRecorder messages;
+    auto ed = NewEditor();
+    TDataSet &q = dm.qIntInvoices;
+    q.FieldByName("IDATE").SetValue(QDate(2026, 1, 2));
+    ASSERT_TRUE(ed->DateChanged());
+    Fill(*ed);
+    EXPECT_DOUBLE_EQ(q.FieldByName("BGN_PRICE").AsFloat(), 768.47);  // 1503 / 1.95583
+    EXPECT_DOUBLE_EQ(q.FieldByName("CURRENCY_RATE").AsFloat(), 0.85386);
+    EXPECT_DOUBLE_EQ(q.FieldByName("CURRENCY_VALUE").AsFloat(), 900);
+    EXPECT_TRUE(messages.Texts().isEmpty());
 }

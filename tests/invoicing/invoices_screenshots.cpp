@@ -101,17 +101,19 @@ int main(int argc, char **argv)
     // The foreign-currency invoices: the list, the editor, a payment, the print.
     dm.ExecSQL("insert into RFQ (ID, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, DEADLINE, TRUCK_REGISTRATION, "
                "TRAILER_REGISTRATION) values (10, 1, 2, 2, '2026-03-20', 'CA1234AB', 'CA5678EE')");
-    const char *foreign[][5] = {{"1", "41", "2025-12-30", "2", "1760.25"},
-                                {"2", "42", "2026-03-02", "2", "0"},
-                                {"3", "43", "2026-03-09", "2", "500"}};
+    // In euro at the fixed rate in 2025; in dollars and in euro (rate 1, one
+    // amount) in 2026.
+    const char *foreign[][8] = {{"1", "41", "2025-12-30", "1760.25", "2", "1.95583", "900", "1760.25"},
+                                {"2", "42", "2026-03-02", "0", "3", "0.85", "1000", "850"},
+                                {"3", "43", "2026-03-09", "500", "2", "1", "900", "900"}};
     for (auto &r : foreign)
         dm.ExecSQL(QStringLiteral("insert into INT_INVOICE (ID, INUMBER, IDATE, CUSTOMER_ID, RFQ_ID, RFQ_ADDRESS_ID, "
                                   "CURRENCY_TYPE, CURRENCY_RATE, CURRENCY_VALUE, BGN_PRICE, ACTUAL_PRICE, "
                                   "TERMS_OF_PMT, OUR_REF_NO, OUR_REF_DATE, LOAD_PLACE, UNLOAD_PLACE, ARRIVAL_DATE, "
-                                  "TRUCK_NUM, NOTES) values (%1, %2, '%3', %4, 10, 300 + %1, 2, 1.95583, 900, "
-                                  "1760.25, %5, 45, 12, '%3', 'Sofia', 'Munich', '%3', 'CA1234AB/CA5678EE', "
+                                  "TRUCK_NUM, NOTES) values (%1, %2, '%3', 2, 10, 300 + %1, %5, %6, %7, "
+                                  "%8, %4, 45, 12, '%3', 'Sofia', 'Munich', '%3', 'CA1234AB/CA5678EE', "
                                   "'Payment within 45 days')")
-                       .arg(r[0], r[1], r[2], r[3], r[4]));
+                       .arg(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]));
     dm.ExecSQL("update INT_INVOICE set RFQ_ADDRESS_ID = 202 where ID = 3");
     dm.ExecSQL("insert into INT_INVOICE_PMTS (ID, INT_INVOICE_ID, PDATE, PRICE) values (1, 3, '2026-03-10', 500)");
     dm.IBTransaction.CommitRetaining();
@@ -156,6 +158,26 @@ int main(int argc, char **argv)
     }
     delete ieditor;
     dm.qIntInvoices.Cancel();
+    // The other two: dollars in 2026 (two amounts, printed with the euro
+    // total) and euro in 2025.
+    for (int id : {2, 1}) {
+        dm.LocateByKey(dm.qIntInvoices, "ID", id);
+        dm.qIntInvoices.Edit();
+        auto *other = ilist->CreateChildForm<TfrmEditIntInvoice>(dm);
+        other->SetDataSet(&dm.qIntInvoices);
+        other->OpenInvoice();
+        other->show();
+        for (int i = 0; i < 5; ++i)
+            app.processEvents();
+        other->grab().save(out + QStringLiteral("/int_invoice_editor_%1.png").arg(id));
+        TMessageRecorder messages;
+        documents::TReportRecorder reports;
+        other->Preview();
+        if (reports.Count() > 0)
+            reports.Last().WriteImages(out + QStringLiteral("/int_invoice_print_%1.jpg").arg(id), 90);
+        delete other;
+        dm.qIntInvoices.Cancel();
+    }
     delete ilist;
     dm.Disconnect();
     DestroyAppSettings();

@@ -8,11 +8,13 @@
 #include "framework/lists/lookup_combo.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
+#include "framework/text/national_currency.h"
 #include "invoicing/supplier_invoice_rules.h"
 #include "supplier_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -92,27 +94,29 @@ TEST_F(KarvonelScreens, ForeignCarrierFromRequestToAllPaidAndBack)
         EXPECT_EQ(F("KARVONEL_ID").AsInteger(), 2);  // the request's carrier
         EXPECT_EQ(ed.eChargePrice->text(), "1500.00");
         EXPECT_FALSE(ed.SaveRecord(false));
-        F("CURRENCY_TYPE").SetValue(3);  // USD: no rate
+        F("CURRENCY_TYPE").SetValue(2);  // EUR: the national currency of 2026, rate 1
+        ed.CurrencyChanged();
+        EXPECT_EQ(ed.eCurrencyValue->text(), "1.00000");
+        EXPECT_TRUE(ed.eCurrencyValue->isReadOnly());
+        F("CURRENCY_TYPE").SetValue(3);  // USD: no rate kept yet
         ed.CurrencyChanged();
         EXPECT_EQ(ed.eCurrencyValue->text(), "");
-        F("CURRENCY_TYPE").SetValue(2);  // EUR
-        ed.CurrencyChanged();
-        EXPECT_EQ(ed.eCurrencyValue->text(), "1.9558");
+        EXPECT_FALSE(ed.eCurrencyValue->isReadOnly());
+        EXPECT_EQ(ed.lblCurrencyValue->text(), "Курс (евро за 1 USD)");
         EXPECT_FALSE(ed.SaveRecord(false));
-        ed.eCurrencyValue->clear();
         ed.eCurrencyChargePrice->setText("800");
         EXPECT_FALSE(ed.SaveRecord(false));
         EXPECT_EQ(messages.Texts(), (QStringList{"Моля, изберете сделка!", "Изберете валута!",
                                                  "Попълнете стойност (валута)!", "Попълнете курс за деня!"}));
-        // The rate's leave step offers the currency's amount in leva.
+        // The rate's leave step offers the currency's amount in euro.
         messages.Clear();
-        ed.eCurrencyValue->setText("1.9558");
+        ed.eCurrencyValue->setText("0.8547");
         messages.Answer(mrCancel);
         ed.RateLeft();
         EXPECT_EQ(ed.eChargePrice->text(), "1500.00");
         messages.Answer(mrOk);
         ed.RateLeft();
-        EXPECT_EQ(ed.eChargePrice->text(), "1564.64");
+        EXPECT_EQ(ed.eChargePrice->text(), "683.76");
         EXPECT_EQ(messages.Texts(),
                   QStringList(2, "Има стойност в дължимо желаете ли да я промените с пресметнатото по валутата? "));
         // A working-day term from Friday 6 March over the holiday of the 10th.
@@ -132,15 +136,15 @@ TEST_F(KarvonelScreens, ForeignCarrierFromRequestToAllPaidAndBack)
         // Two payments to "all paid": the second is cut to what is left.
         messages.Clear();
         double remaining = 0;
-        PayWith(ed, "1000", &remaining);
+        PayWith(ed, "500", &remaining);
         ed.AddPayment();
-        EXPECT_DOUBLE_EQ(remaining, 1564.64);
+        EXPECT_DOUBLE_EQ(remaining, 683.76);
         EXPECT_EQ(ed.windowTitle(), "Плащане към сделка [редакция]");
-        EXPECT_EQ(ed.eActualPrice->text(), "1000.00");
+        EXPECT_EQ(ed.eActualPrice->text(), "500.00");
         PayWith(ed, "900", &remaining);
         ed.AddPayment();
-        EXPECT_EQ(messages.Texts(), QStringList{"Попълнената сума за плащане не може да надвишава 564.64!"});
-        EXPECT_EQ(ed.eActualPrice->text(), "1564.64");
+        EXPECT_EQ(messages.Texts(), QStringList{"Попълнената сума за плащане не може да надвишава 183.76!"});
+        EXPECT_EQ(ed.eActualPrice->text(), "683.76");
         messages.Clear();
         ed.AddPayment();
         EXPECT_EQ(messages.Texts(), QStringList{AllPaidText});
@@ -154,15 +158,15 @@ TEST_F(KarvonelScreens, ForeignCarrierFromRequestToAllPaidAndBack)
         ed.mNotes->setPlainText("по фактура 12");
         EXPECT_TRUE(ed.SaveRecord(false));
         EXPECT_DOUBLE_EQ(Float(QString("select ACTUAL_PRICE from KARVONEL_INVOICES where ID = %1").arg(id)),
-                         1564.64);
+                         683.76);
         // Editing the first payment: what is left is the due less the other one.
         ed.qPayments.First();
         PayWith(ed, "2000", &remaining);
         messages.Clear();
         ed.EditPayment();
-        EXPECT_DOUBLE_EQ(remaining, 1000);
+        EXPECT_DOUBLE_EQ(remaining, 500);
         EXPECT_DOUBLE_EQ(Float(QString("select ACTUAL_PRICE from KARVONEL_INVOICES where ID = %1").arg(id)),
-                         1564.64);
+                         683.76);
         // Deleting both payments brings the paid amount back to 0.
         messages.Answer(mrYes);
         ed.DeletePayment();
@@ -177,9 +181,126 @@ TEST_F(KarvonelScreens, ForeignCarrierFromRequestToAllPaidAndBack)
     // Every save told the other windows.
     EXPECT_THAT(sink->received, AllOf(Not(IsEmpty()), Each(Pair(naPosted, nkDocuments))));
     EXPECT_EQ(list->mComments->toPlainText(), "по фактура 12");
-    EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICES where RFQ_ID = 20 and NO_VAT = 0 and CURRENCY_TYPE = 2 "
-                    "and CURRENCY_VALUE = 1.9558 and CURRENCY_CHARGE_PRICE = 800 and CHARGE_PRICE = 1564.64"),
+    EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICES where RFQ_ID = 20 and NO_VAT = 0 and CURRENCY_TYPE = 3 "
+                    "and CURRENCY_VALUE = 0.8547 and CURRENCY_CHARGE_PRICE = 800 and CHARGE_PRICE = 683.76"),
               1);
+    // The typed dollar rate is proposed again on the euro side only.
+    EXPECT_EQ(dm.GetConfigValue("currency_rate3_EUR"), "0.8547");
+    EXPECT_EQ(dm.GetConfigValue("currency_rate3"), "");
+}
+
+// The same carrier invoice in euro on either side of the changeover: a
+// foreign currency at the fixed rate in 2025, the national one at rate 1 in
+// 2026; a date moved across the day converts a draft and is refused once a
+// payment exists; a rate of 0 or one typed for the national currency never
+// stands.
+TEST_F(KarvonelScreens, EuroInvoiceOnEitherSideOfTheDay)
+{
+    TMessageRecorder messages;
+    struct Case
+    {
+        QDate date;
+        int rfq;
+        const char *rate, *due, *dueCaption, *rateCaption;
+        bool fixed;
+    } cases[] = {
+        {QDate(2025, 12, 30), 21, "1.95583", "1564.66", "Дължимо (лв.)", "Курс (лева за 1 EUR)", false},
+        {QDate(2026, 1, 5), 10, "1.00000", "800.00", "Дължимо (евро)", "Курс (евро за 1 EUR)", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString().toStdString());
+        WithEditor(true, [&](TfrmEditKarvonelInvoice &ed) {
+            F("INVOICE_DATE").SetValue(c.date);
+            EXPECT_TRUE(ed.DateChanged());
+            F("RFQ_ID").SetValue(c.rfq);
+            F("KARVONEL_ID").SetValue(2);
+            F("CURRENCY_TYPE").SetValue(2);
+            ed.CurrencyChanged();
+            EXPECT_EQ(ed.eCurrencyValue->text(), c.rate);
+            EXPECT_EQ(ed.eCurrencyValue->isReadOnly(), c.fixed);
+            EXPECT_EQ(ed.lblChargePrice->text(), c.dueCaption);
+            EXPECT_EQ(ed.lblCurrencyValue->text(), c.rateCaption);
+            ed.eCurrencyChargePrice->setText("800");
+            ed.RateLeft();
+            EXPECT_EQ(ed.eChargePrice->text(), c.due);
+            ASSERT_TRUE(ed.SaveRecord(false));
+        });
+    }
+    EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICES where INVOICE_DATE = '2025-12-30' and "
+                    "CURRENCY_VALUE = 1.95583 and CHARGE_PRICE = 1564.66"),
+              1);
+    EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICES where INVOICE_DATE = '2026-01-05' and "
+                    "CURRENCY_VALUE = 1 and CHARGE_PRICE = 800"),
+              1);
+    // The fixed rates are not remembered as typed ones.
+    EXPECT_EQ(dm.GetConfigValue("currency_rate2"), "");
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
+
+    WithEditor(true, [&](TfrmEditKarvonelInvoice &ed) {
+        // A draft in dollars moved from 2026 back into 2025: the due and the
+        // rate move into leva.
+        dm.SetConfigValue("currency_rate3_EUR", "0.8");
+        F("INVOICE_DATE").SetValue(QDate(2026, 1, 5));
+        ed.DateChanged();
+        F("RFQ_ID").SetValue(20);
+        ed.RequestLeft();
+        F("CURRENCY_TYPE").SetValue(3);
+        ed.CurrencyChanged();
+        EXPECT_EQ(ed.eCurrencyValue->text(), "0.80000");
+        ed.eCurrencyChargePrice->setText("1000");
+        messages.Answer(mrOk);
+        ed.RateLeft();
+        EXPECT_EQ(ed.eChargePrice->text(), "800.00");
+        F("INVOICE_DATE").SetValue(QDate(2025, 12, 31));
+        EXPECT_TRUE(ed.DateChanged());
+        EXPECT_EQ(ed.eChargePrice->text(), "1564.66");
+        EXPECT_EQ(ed.eCurrencyValue->text(), "1.56466");
+        EXPECT_EQ(ed.lblChargePrice->text(), "Дължимо (лв.)");
+        // Rates that cannot stand: 0, and one for the national currency.
+        messages.Clear();
+        ed.eCurrencyValue->setText("0");
+        EXPECT_FALSE(ed.SaveRecord(false));
+        EXPECT_EQ(messages.Texts(), QStringList{RateRefusal(0, "USD", QDate(2025, 12, 31))});
+        F("CURRENCY_TYPE").SetValue(1);
+        ed.eCurrencyValue->setText("1.2");
+        EXPECT_TRUE(ed.SaveRecord(false));  // the lev of 2025 is at rate 1 whatever was typed
+        EXPECT_EQ(ed.eCurrencyValue->text(), "1.00000");
+        F("CURRENCY_TYPE").SetValue(3);
+        ed.eCurrencyValue->setText("1.56466");
+        ASSERT_TRUE(ed.SaveRecord(false));
+        // With a payment, in leva like its invoice, the date keeps its side
+        // of the day.
+        QString caption;
+        ed.ExecDialog = [&](QDialog *d) {
+            auto *p = static_cast<TfrmEditKarvonelInvoiceDetails *>(d);
+            caption = p->lblPmtSum->text();
+            p->ePmtSum->setText("100");
+            return p->SavePayment() ? 1 : 2;
+        };
+        ed.AddPayment();
+        EXPECT_EQ(caption, "Сума (лв.)");
+        messages.Clear();
+        F("INVOICE_DATE").SetValue(QDate(2026, 1, 2));
+        EXPECT_FALSE(ed.DateChanged());
+        EXPECT_EQ(messages.Texts(), QStringList{DateMoveRefusal(QDate(2025, 12, 31), QDate(2026, 1, 2), true)});
+        EXPECT_EQ(F("INVOICE_DATE").AsDate(), QDate(2025, 12, 31));
+        EXPECT_EQ(ed.eInvoiceDate->Date(), QDate(2025, 12, 31));
+        // A move on the same side is no obstacle.
+        F("INVOICE_DATE").SetValue(QDate(2025, 12, 1));
+        EXPECT_TRUE(ed.DateChanged());
+        // A date that reached the row some other way is refused at the save.
+        messages.Clear();
+        F("INVOICE_DATE").SetValue(QDate(2026, 2, 1));
+        EXPECT_FALSE(ed.SaveRecord(false));
+        EXPECT_EQ(messages.Texts(), QStringList{DateMoveRefusal(QDate(2025, 12, 31), QDate(2026, 2, 1), true)});
+        EXPECT_EQ(F("INVOICE_DATE").AsDate(), QDate(2025, 12, 31));
+    });
+    EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICES where RFQ_ID = 20 and INVOICE_DATE = '2025-12-31' and "
+                    "CHARGE_PRICE = 1564.66 and ACTUAL_PRICE = 100"),
+              1);
+    // Each side keeps its own dollar rate.
+    EXPECT_EQ(dm.GetConfigValue("currency_rate3"), "1.56466");
+    EXPECT_EQ(dm.GetConfigValue("currency_rate3_EUR"), "0.8");
 }
 
 TEST_F(KarvonelScreens, RequestTakenDueFirstAndTheListDelete)

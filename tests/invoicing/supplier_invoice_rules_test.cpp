@@ -3,22 +3,71 @@
 #include "invoicing/supplier_invoice_rules.h"
 
 #include "framework/text/business_utils.h"
+#include "invoicing/invoice_currency.h"
 #include "invoicing/invoice_rules.h"
 
 #include <gtest/gtest.h>
 
 using namespace invoicing;
 
-TEST(SupplierInvoiceRules, DefaultRatesAndCurrencyDue)
+TEST(SupplierInvoiceRules, RatesAndCaptionsOnEitherSideOfTheDay)
 {
-    EXPECT_EQ(DefaultRate("EUR"), 1.9558);
-    for (const char *code : {"USD", "BGN", "eur", ""})
-        EXPECT_FALSE(DefaultRate(QString::fromUtf8(code)).has_value()) << code;
-    EXPECT_EQ(FormatRate(1.9558), "1.9558");
-    EXPECT_EQ(FormatRate(0), "0.0000");
-    // Not rounded: the leva amount keeps every digit of the product.
-    EXPECT_DOUBLE_EQ(CurrencyDue(1000.33, 1.9558), 1000.33 * 1.9558);
-    EXPECT_NE(CurrencyDue(1000.33, 1.9558), roundx2(1000.33 * 1.9558));
+    const QDate before(2025, 12, 31), after(2026, 1, 1);
+    struct Case
+    {
+        const char *code;
+        QDate date;
+        bool national;
+        std::optional<double> rate;
+        const char *caption;
+    } cases[] = {
+        {"EUR", before, false, 1.95583, "Курс (лева за 1 EUR)"},
+        {"EUR", after, true, 1.0, "Курс (евро за 1 EUR)"},
+        {" bgn ", before, true, 1.0, "Курс (лева за 1 bgn)"},
+        {"BGN", after, false, 0.51129, "Курс (евро за 1 BGN)"},
+        {"USD", before, false, std::nullopt, "Курс (лева за 1 USD)"},
+        {"USD", after, false, std::nullopt, "Курс (евро за 1 USD)"},
+        {"", after, false, std::nullopt, "Курс (евро за 1 ед. валута)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.date.toString().toStdString());
+        const TDocumentCurrency d = DocumentCurrency(QString::fromUtf8(c.code), c.date);
+        EXPECT_EQ(d.national, c.national);
+        EXPECT_EQ(d.rate, c.rate);
+        EXPECT_EQ(RateCaption(QString::fromUtf8(c.code), c.date), QString::fromUtf8(c.caption));
+    }
+    EXPECT_EQ(NationalCaption("Стойност", before), "Стойност лева");
+    EXPECT_EQ(NationalCaption("Стойност", after), "Стойност евро");
+    EXPECT_EQ(WithNationalUnit("Дължимо", before), "Дължимо (лв.)");
+    EXPECT_EQ(WithNationalUnit("Дължимо", after), "Дължимо (евро)");
+    // A rate moved across the day, to five decimals; unchanged on one side.
+    EXPECT_DOUBLE_EQ(RateAcrossTheDay(1.67, before, after), 0.85386);
+    EXPECT_DOUBLE_EQ(RateAcrossTheDay(0.8, after, before), 1.56466);
+    EXPECT_DOUBLE_EQ(RateAcrossTheDay(1.67, after, QDate(2027, 1, 1)), 1.67);
+    EXPECT_EQ(FormatRate(1.95583), "1.95583");
+    // Not rounded: the national amount keeps every digit of the product.
+    EXPECT_DOUBLE_EQ(CurrencyDue(1000.33, 1.95583), 1000.33 * 1.95583);
+    EXPECT_NE(CurrencyDue(1000.33, 1.95583), roundx2(1000.33 * 1.95583));
+}
+
+TEST(SupplierInvoiceRules, ForeignInvoicePrintsItsNationalAmountOnlyBesideAnotherCurrency)
+{
+    const QVariantMap usd2025 = ForeignInvoiceNationalValues("USD", 1.67, 1670, QDate(2025, 12, 31));
+    EXPECT_EQ(usd2025["FORINV:NATIONAL_AMOUNT"], "1670.00");
+    EXPECT_EQ(usd2025["FORINV:NATIONAL_CODE"], "BGN");
+    EXPECT_EQ(usd2025["FORINV:RATE"], "1.67000");
+    EXPECT_EQ(usd2025["FORINV:NATIONAL_WORDS"], "one thousand six hundred and seventy leva");
+    const QVariantMap eur2025 = ForeignInvoiceNationalValues("EUR", 1.95583, 1760.25, QDate(2025, 6, 1));
+    EXPECT_EQ(eur2025["FORINV:NATIONAL_CODE"], "BGN");
+    EXPECT_EQ(eur2025["FORINV:NATIONAL_AMOUNT"], "1760.25");
+    const QVariantMap usd2026 = ForeignInvoiceNationalValues("USD", 0.85, 850.5, QDate(2026, 1, 2));
+    EXPECT_EQ(usd2026["FORINV:NATIONAL_CODE"], "EUR");
+    EXPECT_EQ(usd2026["FORINV:NATIONAL_WORDS"], "eight hundred and fifty euro and 50 cents");
+    // A euro invoice of 2026 is in the national currency: one amount.
+    const QVariantMap eur2026 = ForeignInvoiceNationalValues("EUR", 1, 900, QDate(2026, 1, 2));
+    ASSERT_EQ(eur2026.size(), 4);
+    for (const QVariant &v : eur2026)
+        EXPECT_TRUE(v.toString().isEmpty());
 }
 
 TEST(SupplierInvoiceRules, CalendarTermsAndTypedAmounts)

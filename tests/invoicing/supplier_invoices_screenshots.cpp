@@ -44,13 +44,16 @@ int main(int argc, char **argv)
     const char *const rows[] = {
         "insert into KARVONEL_INVOICES (ID, RFQ_ID, KARVONEL_ID, INVOICE_NO, INVOICE_DATE, RECEIVE_DATE, TERM_DAYS, "
         "TERM_DAYS_TYPE, TERMDATE, CHARGE_PRICE, ACTUAL_PRICE, CURRENCY_TYPE, CURRENCY_VALUE, CURRENCY_CHARGE_PRICE, "
-        "NO_VAT, NOTES) values (1, 20, 2, '240017', '2026-03-05', '2026-03-06', 10, 2, '2026-03-20', 1564.64, "
-        "1000, 2, 1.9558, 800, 0, 'Оригиналът е при счетоводството')",
+        "NO_VAT, NOTES) values (1, 20, 2, '240017', '2026-03-05', '2026-03-06', 10, 2, '2026-03-20', 800, "
+        "500, 2, 1, 800, 0, 'Оригиналът е при счетоводството')",
+        "insert into KARVONEL_INVOICES (ID, RFQ_ID, KARVONEL_ID, INVOICE_NO, INVOICE_DATE, RECEIVE_DATE, TERM_DAYS, "
+        "TERM_DAYS_TYPE, TERMDATE, CHARGE_PRICE, ACTUAL_PRICE, CURRENCY_TYPE, CURRENCY_VALUE, CURRENCY_CHARGE_PRICE, "
+        "NO_VAT) values (3, 21, 2, '2512', '2025-12-15', '2025-12-16', 15, 1, '2025-12-31', 1670, 0, 3, 1.67, 1000, 0)",
         "insert into KARVONEL_INVOICES (ID, RFQ_ID, KARVONEL_ID, INVOICE_NO, INVOICE_DATE, RECEIVE_DATE, TERM_DAYS, "
         "TERM_DAYS_TYPE, TERMDATE, CHARGE_PRICE, ACTUAL_PRICE, NO_VAT) values (2, 10, 1, '1001', '2026-03-02', "
         "'2026-03-03', 30, 1, '2026-04-02', 2000, 2000, 1)",
         "insert into KARVONEL_INVOICE_DETAILS (ID, KARVONEL_INVOICE_ID, INVOICE_DATE, PAY_PRICE) values "
-        "(1, 1, '2026-03-09', 1000)",
+        "(1, 1, '2026-03-09', 500)",
         "insert into KARVONEL_INVOICE_DETAILS (ID, KARVONEL_INVOICE_ID, INVOICE_DATE, PAY_PRICE) values "
         "(2, 2, '2026-03-09', 2000)",
         "insert into CHARGE_INVOICES (ID, INVOICE_NO, INVOICE_DATE, PAY_DUE, PRICE) values "
@@ -81,6 +84,15 @@ int main(int argc, char **argv)
         return 2;
     };
     carrier->EditPayment();
+    // A carrier invoice of 2025 in dollars: leva per dollar.
+    carriers->qKarvonelInvoices.Cancel();
+    carriers->qKarvonelInvoices.Locate("ID", 3);
+    carriers->qKarvonelInvoices.Edit();
+    auto *older = carriers->CreateChildForm<TfrmEditKarvonelInvoice>(dm);
+    older->SetDataSet(&carriers->qKarvonelInvoices);
+    older->OpenRecord();
+    Save(app, older, out + "/karvonel_invoice_editor_2025.png");
+    delete older;
 
     auto *charges = root.CreateChildForm<TfrmChargeInvoices>(dm);
     Save(app, charges, out + "/charge_invoices.png");

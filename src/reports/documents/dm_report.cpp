@@ -104,6 +104,12 @@ const TKey ForeignInvoiceKeys[] = {
     {"FORINV:UNLOADPLACE", "DELIVERY_PLACE"},
     {"FORINV:ARRDATE", "ARRIVAL_DATE"},
     {"FORINV:TRUCKNUM", "TRUCK_NUMBER"},
+    // The total in the national currency of the invoice's date, empty when
+    // the invoice is in that currency.
+    {"FORINV:NATIONAL_AMOUNT", "NATIONAL_AMOUNT"},
+    {"FORINV:NATIONAL_CODE", "NATIONAL_CODE"},
+    {"FORINV:RATE", "RATE"},
+    {"FORINV:NATIONAL_WORDS", "NATIONAL_WORDS"},
 };
 
 QString S(const char *text)
