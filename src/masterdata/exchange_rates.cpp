@@ -297,6 +297,8 @@ int TRatesOfDate::RateCount() const
     return n;
 }
 
+QString RateCaption(const QDate &date) { return NationalCurrency(date).nameBG + QStringLiteral(" за 1 единица"); }
+
 TRatesOfDate RatesForDate(const TEcbRates &file, const QDate &date, const std::vector<TCurrencyRow> &currencies)
 {
     if (!file.Has(date)) {
@@ -317,7 +319,7 @@ TRatesOfDate RatesForDate(const TEcbRates &file, const QDate &date, const std::v
 
     TRatesOfDate out;
     out.Date = date;
-    out.RateCaption = national.nameBG + QStringLiteral(" за 1 единица");
+    out.RateCaption = RateCaption(date);
     for (const TCurrencyRow &c : currencies) {
         if (IsNationalCurrencyCode(c.Code, date))
             continue;

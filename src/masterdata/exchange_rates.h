@@ -92,6 +92,9 @@ struct TRatesOfDate
     int RateCount() const;
 };
 
+// The caption of the rates of date: "евро за 1 единица" / "лева за 1 единица".
+QString RateCaption(const QDate &date);
+
 // The text shown for a currency the file has no rate for.
 extern const QString NoRateText;  // "няма курс"
 

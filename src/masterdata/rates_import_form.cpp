@@ -95,8 +95,9 @@ TfrmRatesImport::TfrmRatesImport(QWidget *owner, TBaseDM &dm) : TfrmYesNo(owner)
     grdRates = new QTableWidget(0, 4, ClientArea());
     grdRates->setObjectName(QStringLiteral("grdRates"));
     grdRates->setHorizontalHeaderLabels({QStringLiteral("Код"), QStringLiteral("Валута"),
-                                         QStringLiteral("ЕЦБ: за 1 EUR"), QStringLiteral("Курс")});
+                                         QStringLiteral("ЕЦБ: за 1 EUR"), RateCaption(Clock::today())});
     grdRates->verticalHeader()->hide();
+    grdRates->verticalHeader()->setDefaultSectionSize(grdRates->fontMetrics().height() + 6);
     grdRates->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdRates->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdRates->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -231,7 +232,7 @@ void TfrmRatesImport::ShowRates(const TRatesOfDate &rates)
         grdRates->setItem(r, 1, Cell(row.Currency.Name));
         const QString ecb = row.Fixed ? QStringLiteral("фиксиран курс")
                                       : (row.EcbRate ? FormatFloat(*row.EcbRate) : QString());
-        grdRates->setItem(r, 2, Cell(ecb, !row.Fixed, row.Fixed));
+        grdRates->setItem(r, 2, Cell(ecb, true));
         grdRates->setItem(r, 3, Cell(row.Rate ? FormatNumber(*row.Rate, 5) : NoRateText, true, !row.Rate));
         missing += !row.Rate;
     }
