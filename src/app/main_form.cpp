@@ -370,13 +370,14 @@ void TfrmMain::BuildToolbar()
     NomPopupMenu->addAction(actnCountries);
     NomPopupMenu->addAction(actnCities);
     NomPopupMenu->addAction(actnCurrencies);
-    NomPopupMenu->addAction(actnRatesImport);
     NomPopupMenu->addAction(actnTruckTypes);
     NomPopupMenu->addAction(actnActivityTypes);
     NomPopupMenu->addSeparator();
     inert(NomPopupMenu, QStringLiteral("Тип транспорт"));
     NomPopupMenu->addAction(actnLoadChargeTypes);
     NomPopupMenu->addAction(actnKalendar);
+    NomPopupMenu->addSeparator();
+    NomPopupMenu->addAction(actnRatesImport);
     NomPopupMenu->addSeparator();
     // Hidden in the menu; the commands stay.
     QAction *miNeighbouring = NomPopupMenu->addAction(actnNeighbouring->text(), actnNeighbouring, &QAction::trigger);

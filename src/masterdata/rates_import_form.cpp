@@ -121,6 +121,13 @@ TfrmRatesImport::TfrmRatesImport(QWidget *owner, TBaseDM &dm) : TfrmYesNo(owner)
     btnCancel->setText(QStringLiteral("Затвори"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
+    setTabOrder(eFile, btnFile);
+    setTabOrder(btnFile, eDate);
+    setTabOrder(eDate, btnLoad);
+    setTabOrder(btnLoad, grdRates);
+    setTabOrder(grdRates, btnOk);
+    setTabOrder(btnOk, btnCancel);
+
     connect(eFile, &QLineEdit::textChanged, this, [this] {
         FFile.reset();
         Clear();
@@ -141,6 +148,12 @@ TfrmRatesImport::TfrmRatesImport(QWidget *owner, TBaseDM &dm) : TfrmYesNo(owner)
         }
     });
     Clear();
+}
+
+void TfrmRatesImport::FirstShow()
+{
+    TfrmYesNo::FirstShow();
+    eFile->setFocus();
 }
 
 void TfrmRatesImport::Clear()
@@ -252,13 +265,13 @@ void TfrmRatesImport::btnOkClick()
 {
     if (!FShown || FShown->RateCount() == 0)
         return;
+    const QString side = NationalCurrency(FShown->Date).euro ? QStringLiteral("от %1 нататък") : QStringLiteral("преди %1");
     const QString question =
-        QStringLiteral("Да се запишат ли курсовете към %1 (%2) на %3 валути?\r\n"
-                       "Те ще се предлагат в документите с дата от същата страна на %4; "
-                       "запомнените досега курсове на тези валути се заменят.")
-            .arg(ShownDate(FShown->Date), FShown->RateCaption)
+        QStringLiteral("Да се запишат ли курсовете на %1 валути към %2 (%3)?\r\n"
+                       "Те ще се предлагат в документите с дата %4; запомнените досега курсове на тези валути "
+                       "ще бъдат заменени.")
             .arg(FShown->RateCount())
-            .arg(ShownDate(EuroChangeoverDate()));
+            .arg(ShownDate(FShown->Date), FShown->RateCaption, side.arg(ShownDate(EuroChangeoverDate())));
     if (CyrMessageDlg(question, mtConfirmation, {mbYes, mbNo}) != mrYes)
         return;
     try {

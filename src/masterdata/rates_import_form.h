@@ -56,6 +56,8 @@ protected:
 
     // "Запиши".
     void btnOkClick() override;
+    // The file box has the focus at the start.
+    void FirstShow() override;
 
 private:
     void Clear();

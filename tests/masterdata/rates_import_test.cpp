@@ -82,12 +82,12 @@ TEST_F(RatesImportTest, LoadShowsTheRatesOfTheDateAndYesWritesThem)
         QDate date;
         const char *caption;
         QStringList usd, nationalGone;
-        const char *usdKey, *usdStored, *fixedKey, *fixedStored;
+        const char *usdKey, *usdStored, *fixedKey, *fixedStored, *side;
     } cases[] = {
         {QDate(2026, 1, 2), "евро за 1 единица", {"Щатски долар", "1.083", "0.92336"}, {"EUR"},
-         "currency_rate3_EUR", "0.92336", "currency_rate1_EUR", "0.51129"},
+         "currency_rate3_EUR", "0.92336", "currency_rate1_EUR", "0.51129", "с дата от 01.01.2026 нататък"},
         {QDate(2025, 12, 31), "лева за 1 единица", {"Щатски долар", "1.04", "1.88061"}, {"BGN"},
-         "currency_rate3", "1.88061", "currency_rate2", "1.95583"},
+         "currency_rate3", "1.88061", "currency_rate2", "1.95583", "с дата преди 01.01.2026"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.caption);
@@ -107,6 +107,7 @@ TEST_F(RatesImportTest, LoadShowsTheRatesOfTheDateAndYesWritesThem)
         ASSERT_EQ(messages.Count(), 1);
         EXPECT_EQ(messages.Last().Type, mtConfirmation);
         EXPECT_TRUE(messages.Last().Text.contains(c.date.toString("dd.MM.yyyy"))) << messages.Last().Text.toStdString();
+        EXPECT_TRUE(messages.Last().Text.contains(QString::fromUtf8(c.side))) << messages.Last().Text.toStdString();
         EXPECT_EQ(key(c.usdKey), c.usdStored);
         EXPECT_EQ(key(c.fixedKey), c.fixedStored);
         EXPECT_EQ(dialog->ModalResult(), mrOk);
