@@ -79,6 +79,9 @@ TEST(EcbRates, NotAvailableSkipsThatCurrencyOnly)
     EXPECT_EQ(Shown(rates).at("USD"), "0.92336");
     EXPECT_EQ(Shown(rates).at("GBP"), "");
     EXPECT_EQ(Shown(RatesForDate(file, QDate(2026, 1, 5), Currencies)).at("GBP"), "1.17647");
+    // The daily file writes the day with or without its leading zero.
+    for (const char *day : {"02 January 2026", "2 January 2026"})
+        EXPECT_TRUE(ReadEcbRates(QByteArray("Date, USD, \n") + day + ", 1.0830, \n").Has(QDate(2026, 1, 2))) << day;
 }
 
 TEST(EcbRates, FilesOfAnotherFormatOrWithBadRatesAreRefused)
