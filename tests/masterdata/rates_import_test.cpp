@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <memory>
@@ -175,6 +177,34 @@ TEST_F(RatesImportTest, AnotherDateClearsWhatWasShown)
     EXPECT_EQ(dialog->grdRates->rowCount(), 0);
     ASSERT_TRUE(dialog->LoadRates());
     EXPECT_EQ(dialog->Shown()->Date, QDate(2025, 12, 31));
+}
+
+TEST_F(RatesImportTest, AFileIsReadOnceForItsDatesAndAgainWhenItChanged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("eurofxref-hist.csv");
+    ASSERT_TRUE(QFile::copy(Fixture("ecb_history.csv"), path));
+    dialog->eFile->setText(path);
+    ASSERT_TRUE(dialog->LoadRates());
+    // Damaged on disk behind the dialog's back, its time kept: the dates
+    // already read are still offered.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+    ASSERT_TRUE(file.resize(0));
+    file.write("Date,USD,\n2025-12-31,abc,\n");
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    dialog->eDate->SetDate(QDate(2025, 12, 31));
+    ASSERT_TRUE(dialog->LoadRates()) << messages.Texts().join("|").toStdString();
+    EXPECT_EQ(row("USD").value(2), "1.88061");
+    // A new time: read again, and refused.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified.addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_FALSE(dialog->LoadRates());
+    EXPECT_TRUE(messages.Last().Text.contains("(„abc“) не е положително число")) << messages.Last().Text.toStdString();
 }
 
 }  // namespace
