@@ -13,6 +13,7 @@
 #include "masterdata/douanes_form.h"
 #include "masterdata/karvonels_form.h"
 #include "masterdata/offers_forms.h"
+#include "masterdata/rates_import_form.h"
 #include "masterdata/reference_lists.h"
 #include "masterdata/truck_types_form.h"
 #include "masterdata/shared_ops.h"
@@ -204,6 +205,9 @@ void TfrmMain::BuildCommands()
     actnCities = Command(QStringLiteral("actnCities"), QStringLiteral("Градове"), 35);
     actnCurrencies = Command(QStringLiteral("actnCurrencies"), QStringLiteral("Валути"), 13);
     connect(actnCurrencies, &QAction::triggered, this, [this] { actnCurrenciesExecute(); });
+    actnRatesImport = Command(QStringLiteral("actnRatesImport"), QStringLiteral("Курсове от ЕЦБ"), 13);
+    connect(actnRatesImport, &QAction::triggered, this, [this] { actnRatesImportExecute(); });
+    actnRatesImport->setProperty(AvailableProperty, true);
     actnTruckTypes = Command(QStringLiteral("actnTruckTypes"), QStringLiteral("Видове камиони"), 9);
     actnActivityTypes = Command(QStringLiteral("actnActivityTypes"), QStringLiteral("Видове дейности"), 36);
     connect(actnActivityTypes, &QAction::triggered, this, [this] { actnActivityTypesExecute(); });
@@ -373,6 +377,8 @@ void TfrmMain::BuildToolbar()
     NomPopupMenu->addAction(actnLoadChargeTypes);
     NomPopupMenu->addAction(actnKalendar);
     NomPopupMenu->addSeparator();
+    NomPopupMenu->addAction(actnRatesImport);
+    NomPopupMenu->addSeparator();
     // Hidden in the menu; the commands stay.
     QAction *miNeighbouring = NomPopupMenu->addAction(actnNeighbouring->text(), actnNeighbouring, &QAction::trigger);
     miNeighbouring->setVisible(false);
@@ -463,6 +469,15 @@ void TfrmMain::actnCurrenciesExecute()
 {
     if (Allowed(RightItem(actnCurrencies)))
         RunCommand([this] { ::ShowDatasetList(this, &FDm->qCurrencies, actnCurrencies->text(), QStringLiteral("currencies")); });
+}
+
+void TfrmMain::actnRatesImportExecute()
+{
+    if (Allowed(RightItem(actnRatesImport)))
+        RunCommand([this] {
+            std::unique_ptr<TfrmRatesImport> dialog(CreateChildForm<TfrmRatesImport>(*FDm));
+            dialog->exec();
+        });
 }
 
 void TfrmMain::actnActivityTypesExecute()

@@ -54,6 +54,8 @@ public:
             *actnDueBGClients = nullptr, *actnDueINTClients = nullptr, *actnDueBGKarvonels = nullptr,
             *actnDueINTKarvonels = nullptr, *actnExpensesReport = nullptr, *actnPaymentsReportClients = nullptr,
             *actnPaymentsReportKarvonels = nullptr;
+    // The day's rates from the central bank's file, under the currencies' right.
+    QAction *actnRatesImport = nullptr;
 
     // The right item a command checks (0: none) and whether it is admin.
     static int RightItem(const QAction *action);
@@ -66,6 +68,7 @@ public:
     // --- Command handlers: one per command ---
     void actnCountriesExecute();
     void actnCurrenciesExecute();
+    void actnRatesImportExecute();
     void actnActivityTypesExecute();
     void actnLoadChargeTypesExecute();
     void actnNeighbouringExecute();

@@ -4,7 +4,10 @@
 #include "framework/forms/application.h"
 #include "framework/forms/cyrmessagedlg.h"
 #include "framework/forms/formutils.h"
+#include "framework/lists/date_edit.h"
 #include "framework/settings/settings.h"
+#include "framework/text/clock.h"
+#include "framework/text/formats.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -189,8 +192,27 @@ TfrmClientData::TfrmClientData(QWidget *owner, TBaseDM &dm) : TfrmYesNo(owner), 
     labelled(1, QStringLiteral("Телефони в заявката"), eRfqPhones, eRfqPhones);
     labelled(2, QStringLiteral("Комисион карвонели"), eCommission, percent(eCommission));
     labelled(3, QStringLiteral("% от това за камион "), eCommission2, percent(eCommission2));
+    auto *national = new QGroupBox(QStringLiteral(" Национална валута "), settings);
+    national->setObjectName(QStringLiteral("gbNationalCurrency"));
+    auto *ng = new QGridLayout(national);
+    lblNationalToday = new QLabel(national);
+    lblNationalToday->setObjectName(QStringLiteral("lblNationalToday"));
+    lblChangeover = new QLabel(national);
+    lblChangeover->setObjectName(QStringLiteral("lblChangeover"));
+    eDualDisplayEnd = new TDateEdit(national);
+    eDualDisplayEnd->setObjectName(QStringLiteral("eDualDisplayEnd"));
+    auto *dualLabel = new QLabel(QStringLiteral("Двойно показване в лева до"), national);
+    dualLabel->setBuddy(eDualDisplayEnd->LineEdit());
+    auto *dualHint = new QLabel(QStringLiteral("(фактурите от смяната до тази дата показват сумата и в лева)"), national);
+    ng->addWidget(lblNationalToday, 0, 0, 1, 3);
+    ng->addWidget(lblChangeover, 1, 0, 1, 3);
+    ng->addWidget(dualLabel, 2, 0);
+    ng->addWidget(eDualDisplayEnd, 2, 1);
+    ng->addWidget(dualHint, 2, 2);
+    ng->setColumnStretch(2, 1);
+    sg->addWidget(national, 4, 0, 1, 2);
     sg->setColumnStretch(1, 1);
-    sg->setRowStretch(4, 1);
+    sg->setRowStretch(5, 1);
     pcSettings->addTab(settings, QStringLiteral("Настройки"));
     for (QLineEdit *e : {eVat, eCommission, eCommission2})
         e->installEventFilter(this);
@@ -240,6 +262,9 @@ void TfrmClientData::Load()
     eRfqPhones->setText(s.RfqPhones);
     eCommission->setText(s.Commission);
     eCommission2->setText(s.Commission2);
+    lblNationalToday->setText(NationalCurrencyTodayText(Clock::today()));
+    lblChangeover->setText(CurrencyChangeoverText());
+    eDualDisplayEnd->SetDate(s.DualDisplayEnd);
 }
 
 TCompanySettings TfrmClientData::Values() const
@@ -265,6 +290,7 @@ TCompanySettings TfrmClientData::Values() const
     s.RfqPhones = eRfqPhones->text();
     s.Commission = eCommission->text();
     s.Commission2 = eCommission2->text();
+    s.DualDisplayEnd = ParseDate(eDualDisplayEnd->Text());
     return s;
 }
 
@@ -283,6 +309,7 @@ QLineEdit *TfrmClientData::FieldOf(TSettingsField field) const
     case TSettingsField::Logo2: return eLogo2;
     case TSettingsField::LogoEn: return eLogoEn;
     case TSettingsField::Logo2En: return eLogo2En;
+    case TSettingsField::DualDisplayEnd: return eDualDisplayEnd->LineEdit();
     }
     return nullptr;
 }

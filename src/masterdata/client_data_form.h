@@ -2,7 +2,9 @@
 // The settings dialog of the company: its own data (from the settings store,
 // read only, with its postal code and additional information), the texts and
 // logo pictures of the printed documents, and the commercial settings (VAT
-// rate, the phones of the request, the two commissions). OK checks the
+// rate, the phones of the request, the two commissions) with the national
+// currency: today's and the changeover's, read only, and the end of the
+// dual display of leva. OK checks the
 // values (the first failure is shown on its page and focused) and stores
 // them all in one unit; Cancel stores nothing.
 
@@ -10,10 +12,12 @@
 #include "masterdata/company_settings.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QToolButton;
 class TBaseDM;
+class TDateEdit;
 
 class TfrmClientData : public TfrmYesNo
 {
@@ -34,6 +38,10 @@ public:
     QCheckBox *cbAskToEmail = nullptr;
     // The settings page.
     QLineEdit *eVat = nullptr, *eRfqPhones = nullptr, *eCommission = nullptr, *eCommission2 = nullptr;
+    // The national currency: today's and the changeover (read only), and the
+    // last day on which documents also show their totals in leva.
+    QLabel *lblNationalToday = nullptr, *lblChangeover = nullptr;
+    TDateEdit *eDualDisplayEnd = nullptr;
 
     // The filter of the picture dialog (the third entry is preselected).
     static const QString PictureFilter;

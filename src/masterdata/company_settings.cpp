@@ -55,6 +55,7 @@ TCompanySettings LoadCompanySettings(TBaseDM &dm, TSettings *store)
     s.RfqPhones = key("RFQ_PHONES");
     s.Commission = key("KARVONEL_COMMISION", QStringLiteral("26"));
     s.Commission2 = key("KARVONEL_COMMISION2", QStringLiteral("30"));
+    s.DualDisplayEnd = DualDisplayEndFromText(dm.GetConfigValue(QLatin1String(kDualDisplayEndKey)));
     return s;
 }
 
@@ -91,6 +92,16 @@ std::optional<TSettingsFailure> CheckCompanySettings(const TCompanySettings &s)
                                 TSettingsField::Vat, TSettingsPage::Settings};
     if (!IsValidVatRate(s.Vat))
         return TSettingsFailure{InvalidVatText, TSettingsField::Vat, TSettingsPage::Settings};
+    if (!s.DualDisplayEnd.isValid())
+        return TSettingsFailure{QStringLiteral("Полето \"Двойно показване в лева до\" трябва да съдържа дата!"),
+                                TSettingsField::DualDisplayEnd, TSettingsPage::Settings};
+    if (s.DualDisplayEnd < EuroChangeoverDate())
+        return TSettingsFailure{
+            QStringLiteral("Краят на двойното показване в лева (%1) не може да бъде преди смяната на "
+                           "националната валута (%2)!")
+                .arg(s.DualDisplayEnd.toString(QStringLiteral("dd.MM.yyyy")),
+                     EuroChangeoverDate().toString(QStringLiteral("dd.MM.yyyy"))),
+            TSettingsField::DualDisplayEnd, TSettingsPage::Settings};
     const std::pair<const QString *, TSettingsField> logos[] = {{&s.Logo, TSettingsField::Logo},
                                                                 {&s.Logo2, TSettingsField::Logo2},
                                                                 {&s.LogoEn, TSettingsField::LogoEn},
@@ -124,5 +135,20 @@ void StoreCompanySettings(TBaseDM &dm, const TCompanySettings &s)
         put("KARVONEL_COMMISION", ClampCommission(s.Commission));
         put("KARVONEL_COMMISION2", ClampCommission(s.Commission2));
         put("DOC_ASK_TO_EMAIL", s.AskToEmail ? QStringLiteral("1") : QStringLiteral("0"));
+        put(kDualDisplayEndKey, s.DualDisplayEnd.toString(QStringLiteral("yyyy-MM-dd")));
     });
+}
+
+QString NationalCurrencyTodayText(const QDate &today)
+{
+    const TNationalCurrency c = NationalCurrency(today);
+    return QStringLiteral("Национална валута днес: %1 (%2)").arg(c.code, c.nameBG);
+}
+
+QString CurrencyChangeoverText()
+{
+    const QDate day = EuroChangeoverDate();
+    const QString before = NationalCurrency(day.addDays(-1)).code, after = NationalCurrency(day).code;
+    return QStringLiteral("Смяна: %1 %2 → %3, 1 %3 = %4 %2")
+        .arg(day.toString(QStringLiteral("dd.MM.yyyy")), before, after, FormatFloat(kEuroFixedRate));
 }

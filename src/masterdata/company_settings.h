@@ -3,10 +3,14 @@
 // company's data from the settings store (read only), its postal code and
 // additional information, the titles and opening texts of the confirmation
 // and the request documents, the logo pictures, the e-mail question, the
-// VAT rate, the phones of the request and the two commissions, kept as
-// configuration keys of the database. Loading with the defaults, the checks
+// VAT rate, the phones of the request, the two commissions and the last day
+// of the dual display of leva, kept as configuration keys of the database;
+// the national currency of today and the changeover, shown read only. Loading with the defaults, the checks
 // of OK in their order, storing all in one unit. Nothing here shows a window.
 
+#include "framework/text/national_currency.h"
+
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -28,13 +32,14 @@ struct TCompanySettings
     QString Vat;                                              // BG_VAT
     QString RfqPhones;                                        // RFQ_PHONES
     QString Commission, Commission2;                          // KARVONEL_COMMISION, KARVONEL_COMMISION2
+    QDate DualDisplayEnd = DefaultDualDisplayEnd();           // kDualDisplayEndKey; invalid: not a date
 };
 
 // The dialog's pages.
 enum class TSettingsPage { Company = 0, Documents = 1, Settings = 2 };
 
 // The fields a check can point at.
-enum class TSettingsField { PostCode, Info, Vat, Logo, Logo2, LogoEn, Logo2En };
+enum class TSettingsField { PostCode, Info, Vat, Logo, Logo2, LogoEn, Logo2En, DualDisplayEnd };
 
 struct TSettingsFailure
 {
@@ -53,8 +58,9 @@ extern const QString MissingFileText;
 TCompanySettings LoadCompanySettings(TBaseDM &dm, TSettings *store);
 
 // The checks of OK in order: the postal code, the additional information,
-// the VAT rate given, the VAT rate valid, then every logo file that is named
-// must exist. The first failure, or nothing.
+// the VAT rate given, the VAT rate valid, the end of the dual display a date
+// not before the changeover, then every logo file that is named must exist.
+// The first failure, or nothing.
 std::optional<TSettingsFailure> CheckCompanySettings(const TCompanySettings &s);
 
 // Stores every configuration key of the dialog in one unit (all or none).
@@ -70,3 +76,9 @@ bool IsValidVatRate(const QString &text);
 
 // A file field that is not blank names an existing file.
 bool FileFieldIsValid(const QString &text);
+
+// What the settings show of the national currency, in the rule's words:
+//   "Национална валута днес: EUR (евро)"
+//   "Смяна: 01.01.2026 BGN → EUR, 1 EUR = 1.95583 BGN"
+QString NationalCurrencyTodayText(const QDate &today);
+QString CurrencyChangeoverText();

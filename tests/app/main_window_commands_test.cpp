@@ -16,6 +16,7 @@
 #include "masterdata/client_data_form.h"
 #include "masterdata/clients_form.h"
 #include "masterdata/karvonels_form.h"
+#include "masterdata/rates_import_form.h"
 #include "orders/client_doc_editor.h"
 #include "orders/client_doc_lists.h"
 #include "orders/deal_frames.h"
@@ -978,4 +979,31 @@ TEST_F(MainWindowCommands, CalendarOpensModally)
     EXPECT_EQ(seenTitle, QStringLiteral("Календар на празниците"));
     EXPECT_TRUE(wasModal);
     EXPECT_TRUE(seenSettings.endsWith(QStringLiteral("calendar"))) << seenSettings.toStdString();
+}
+
+TEST_F(MainWindowCommands, RatesFromTheBankOpenBesideTheCurrenciesUnderTheirRight)
+{
+    BecomePlainUser();
+    TfrmMain &main = Main();
+    EXPECT_TRUE(main.NomPopupMenu->actions().contains(main.actnRatesImport));
+    int shown = 0;
+    QString title;
+    auto answer = [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto *dialog = qobject_cast<TfrmRatesImport *>(QApplication::activeModalWidget())) {
+                ++shown;
+                title = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+    };
+    answer();
+    main.actnRatesImport->trigger();
+    EXPECT_EQ(shown, 0);  // the currencies' right is refused
+    QApplication::processEvents();
+    dm.SetRight(dm.CurrentUserId, TfrmMain::RightItem(main.actnCurrencies), true);
+    answer();
+    main.actnRatesImport->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(title, QStringLiteral("Курсове от ЕЦБ"));
 }

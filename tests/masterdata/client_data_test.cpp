@@ -7,10 +7,13 @@
 #include "framework/forms/messagerecorder.h"
 #include "framework/settings/settings.h"
 #include "framework/text/win1251.h"
+#include "framework/lists/date_edit.h"
+#include "framework/text/clock.h"
 #include "masterdata/client_data_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -138,6 +141,65 @@ TEST_F(ClientDataTest, OkChecksInOrderOnTheirPagesAndStoresAllOrNothing)
                                            "CONTRACT APPLICATION No.", "100", "0", "0"}));
         }
     }
+}
+
+TEST_F(ClientDataTest, NationalCurrencyOfTodayIsShownAndTheEndOfDualDisplayIsStoredFromTheChangeover)
+{
+    const struct
+    {
+        QDate today;
+        const char *shown;
+    } days[] = {{QDate(2025, 12, 31), "Национална валута днес: BGN (лева)"},
+                {QDate(2026, 1, 1), "Национална валута днес: EUR (евро)"}};
+    for (const auto &d : days) {
+        FixedClock clock(QDateTime(d.today, QTime(12, 0)));
+        TfrmClientData fresh(nullptr, dm);
+        fresh.show();
+        EXPECT_EQ(fresh.lblNationalToday->text(), QString::fromUtf8(d.shown));
+        EXPECT_EQ(fresh.lblChangeover->text(), "Смяна: 01.01.2026 BGN → EUR, 1 EUR = 1.95583 BGN");
+        EXPECT_EQ(fresh.eDualDisplayEnd->Date(), QDate(2026, 8, 8));  // nothing stored yet
+    }
+
+    dialog->ePostCode->setText("1000");
+    dialog->eInfo->setText("инф.");
+    dialog->eVat->setText("20");
+    const struct
+    {
+        const char *typed;
+        const char *message;  // null: stored
+        const char *stored;
+    } cases[] = {
+        {"31.12.2025", "Краят на двойното показване в лева (31.12.2025) не може да бъде преди смяната на "
+                       "националната валута (01.01.2026)!", "<none>"},
+        {"", "Полето \"Двойно показване в лева до\" трябва да съдържа дата!", "<none>"},
+        {"30.2.2026", "Полето \"Двойно показване в лева до\" трябва да съдържа дата!", "<none>"},
+        {"01.01.2026", nullptr, "2026-01-01"},
+        {"15.9.2026", nullptr, "2026-09-15"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialog->ShowPage(TSettingsPage::Company);
+        dialog->setResult(0);
+        dialog->show();
+        dialog->eDualDisplayEnd->LineEdit()->setText(QString::fromUtf8(c.typed));
+        messages.Clear();
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+        if (c.message) {
+            ASSERT_EQ(messages.Count(), 1);
+            EXPECT_EQ(messages.Last().Text, QString::fromUtf8(c.message));
+            EXPECT_EQ(dialog->pcSettings->currentIndex(), int(TSettingsPage::Settings));
+            EXPECT_TRUE(dialog->isVisible());
+        } else {
+            EXPECT_EQ(messages.Count(), 0);
+            EXPECT_EQ(dialog->ModalResult(), mrOk);
+        }
+        EXPECT_EQ(key(kDualDisplayEndKey), QString::fromUtf8(c.stored));
+    }
+    // The stored day is what the next dialog shows and what the rule reads.
+    TfrmClientData again(nullptr, dm);
+    again.show();
+    EXPECT_EQ(again.eDualDisplayEnd->Date(), QDate(2026, 9, 15));
+    EXPECT_FALSE(ShowsLevaEquivalent(QDate(2026, 9, 16), DualDisplayEndFromText(key(kDualDisplayEndKey))));
 }
 
 TEST_F(ClientDataTest, LeaveChecksWarnButCancelClosesWithoutThemAndStoresNothing)
