@@ -9,6 +9,7 @@
 #include "db/statement.h"
 #include "framework/data/basedm.h"
 #include "framework/text/business_utils.h"
+#include "framework/text/national_currency.h"
 #include "framework/text/win1251.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,8 @@ TEST(Generator, RefusesBadInputAndLeavesNothing)
     EXPECT_EQ(f.readAll(), QByteArray("keep"));
 }
 
-// A tenth of a year at scale 1, ending on a fixed day.
+// A tenth of a year at scale 1, ending on a fixed day: three weeks of leva
+// and two of euro.
 class GeneratedDatabase : public ::testing::Test
 {
 protected:
@@ -108,7 +110,7 @@ protected:
         options.days = 36;
         options.scale = 1;
         options.seed = 7;
-        options.until = QDate(2025, 6, 30);
+        options.until = QDate(2026, 1, 15);
         path = dir.filePath("gen.fdb");
         gen::Generate(path, options);
         dm.IBDatabase.Params.database = path;
@@ -125,16 +127,36 @@ protected:
         return c.fetchAll();
     }
 
-    // The expected (unposted) entries: (io, request, load) -> amounts.
+    // Every expected entry with the date and foreign currency of the
+    // document its freight comes from (the confirmation or contract of a
+    // client entry, the request of a carrier entry) and its currency's code.
+    static constexpr const char *EntriesWithDocuments =
+        "select i.IO_TYPE, i.RFQ_ID, i.RFQ_LOADS_ID, i.AMT, i.AMT_BG, i.VAT, i.AMT_TOTAL, i.CURRENCY, i.DUE_AMOUNT, "
+        "c.CONF_DATE, c.KV_CURRENCY_TYPE, (select TYPE from CURRENCIES where ID = i.CURRENCY), i.PDATE "
+        "from RFQ_INVOICES i join RFQ_LOADS l on l.ID = i.RFQ_LOADS_ID join RFQ_CONFIRM c on c.ID = l.RFQ_ADDRESS_ID "
+        "where i.IO_TYPE = 1 union all "
+        "select i.IO_TYPE, i.RFQ_ID, i.RFQ_LOADS_ID, i.AMT, i.AMT_BG, i.VAT, i.AMT_TOTAL, i.CURRENCY, i.DUE_AMOUNT, "
+        "r.RFQ_DATE, r.KV_CURRENCY_TYPE, (select TYPE from CURRENCIES where ID = i.CURRENCY), i.PDATE "
+        "from RFQ_INVOICES i join RFQ r on r.ID = i.RFQ_ID where i.IO_TYPE = 2";
+
+    // The expected (unposted) entries: (io, request, load) -> amounts. An
+    // entry in the national currency counts by the currency of its
+    // document's date, whichever national key the refresh wrote.
     using Key = std::tuple<int, int, int>;
     using Amounts = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, int, std::int64_t>;
     std::map<Key, Amounts> unpostedEntries()
     {
+        const int bgn = CurrencyIdByCode(dm, QStringLiteral("BGN"));
         std::map<Key, Amounts> m;
-        for (const db::Row &r : rows("select IO_TYPE, RFQ_ID, RFQ_LOADS_ID, AMT, AMT_BG, VAT, AMT_TOTAL, CURRENCY, "
-                                     "DUE_AMOUNT from RFQ_INVOICES where PDATE is null"))
+        for (const db::Row &r : rows(QString::fromLatin1(EntriesWithDocuments))) {
+            if (!db::isNull(r[12]))
+                continue;
+            int currency = r[7].toInt();
+            if (currency == bgn)
+                currency = CurrencyIdByCode(dm, NationalCurrency(r[9].toDate()).code);
             m[{r[0].toInt(), r[1].toInt(), r[2].toInt()}] =
-                Amounts{cents(r[3]), cents(r[4]), cents(r[5]), cents(r[6]), r[7].toInt(), cents(r[8])};
+                Amounts{cents(r[3]), cents(r[4]), cents(r[5]), cents(r[6]), currency, cents(r[8])};
+        }
         return m;
     }
 
@@ -224,6 +246,79 @@ TEST_F(GeneratedDatabase, KeepsTheRulesOfTheScreens)
         EXPECT_EQ(count("select count(*) from CHARGE_INVOICES c where cast(PAY_DUE * 100 as bigint) <> "
                         "cast(round((select sum(CHARGE_PRICE) from CRGINV_DETAILS d where d.CRGINV_ID = c.ID) * 120, 0) as bigint)"),
                   0);
+    }
+    {
+        SCOPED_TRACE("national amounts in the currency of their date");
+        const QDate euroDay(2026, 1, 1);
+        // An entry without a foreign currency is in leva before the day and in euro from it.
+        int before = 0, after = 0;
+        for (const db::Row &r : rows(QString::fromLatin1(EntriesWithDocuments))) {
+            if (!db::isNull(r[10]))
+                continue;
+            const bool euro = r[9].toDate() >= euroDay;
+            ASSERT_EQ(r[11].toString().trimmed(), euro ? QStringLiteral("EUR") : QStringLiteral("BGN"))
+                << r[9].toDate().toString(Qt::ISODate).toStdString();
+            (euro ? after : before) += 1;
+        }
+        EXPECT_GT(before, 0);
+        EXPECT_GT(after, 0);
+        // Deal expenses likewise; payments in the currency of their entry.
+        EXPECT_EQ(count("select count(*) from RFQ_EXPENSES x join RFQ_LOADS l on l.ID = x.RFQ_LOADS_ID "
+                        "join RFQ r on r.ID = l.RFQ_ID join CURRENCIES c on c.ID = x.CURRENCY "
+                        "where c.TYPE <> iif(r.RFQ_DATE < '2026-01-01', 'BGN', 'EUR')"),
+                  0);
+        EXPECT_EQ(count("select count(*) from RFQ_PAYMENTS p join RFQ_INVOICES i on i.ID = p.INVOICE_ID "
+                        "where p.CURRENCY <> i.CURRENCY"),
+                  0);
+        // Euro: the fixed rate before the day, and from it a national
+        // currency at rate 1 whose national amount is the euro amount.
+        struct Priced { const char *table, *date, *currency, *rate, *value, *national; };
+        const Priced priced[] = {
+            {"INT_INVOICE", "IDATE", "CURRENCY_TYPE", "CURRENCY_RATE", "CURRENCY_VALUE", "BGN_PRICE"},
+            {"RFQ", "RFQ_DATE", "KV_CURRENCY_TYPE", "KV_CURRENCY_VALUE", "KV_CURRENCY_PAY_PRICE", "PRICE"},
+            {"RFQ_CONFIRM", "CONF_DATE", "KV_CURRENCY_TYPE", "KV_CURRENCY_VALUE", "KV_CURRENCY_PAY_PRICE", "PRICE"},
+        };
+        for (const Priced &p : priced) {
+            int sides[2] = {0, 0};
+            for (const db::Row &r : rows(QStringLiteral("select t.%1, t.%2, t.%3, t.%4 from %5 t join CURRENCIES c "
+                                                        "on c.ID = t.%6 where c.TYPE = 'EUR'")
+                                             .arg(QLatin1String(p.date), QLatin1String(p.rate), QLatin1String(p.value),
+                                                  QLatin1String(p.national), QLatin1String(p.table),
+                                                  QLatin1String(p.currency)))) {
+                const bool euro = r[0].toDate() >= euroDay;
+                const double rate = r[1].toDouble(), value = r[2].toDouble();
+                ASSERT_EQ(rate, euro ? 1.0 : 1.95583) << p.table;
+                ASSERT_EQ(cents(r[3]), MoneyCents(roundx2(value * rate))) << p.table;
+                ++sides[euro];
+            }
+            EXPECT_GT(sides[0], 0) << p.table;
+            EXPECT_GT(sides[1], 0) << p.table;
+        }
+        EXPECT_EQ(count("select count(*) from KARVONEL_INVOICES k join CURRENCIES c on c.ID = k.CURRENCY_TYPE "
+                        "where (c.TYPE = 'EUR' and k.CURRENCY_VALUE <> iif(k.INVOICE_DATE < '2026-01-01', 1.95583, 1)) "
+                        "or (c.TYPE = 'BGN' and k.INVOICE_DATE >= '2026-01-01')"),
+                  0);
+        // A deal invoiced across the day: the freight of the December
+        // document converted to euro on the January invoice.
+        int across = 0;
+        for (const db::Row &r : rows("select d.DETAIL_PRICE, a.BGN_PRICE, q.RFQ_DATE, i.IDATE from INVOICES i "
+                                     "join RFQ_ADDRESSES a on a.ID = i.RFQ_ADDRESS_ID join RFQ q on q.ID = a.RFQ_ID "
+                                     "join INVOICE_DETAILS d on d.INVOICE_ID = i.ID and d.ROWNUM = 1")) {
+            const QDate documentDate = r[2].toDate(), invoiceDate = r[3].toDate();
+            const bool crosses = documentDate < euroDay && invoiceDate >= euroDay;
+            const double expected = crosses ? roundx2(r[1].toDouble() / 1.95583) : r[1].toDouble();
+            ASSERT_EQ(cents(r[0]), MoneyCents(expected)) << invoiceDate.toString(Qt::ISODate).toStdString();
+            across += crosses;
+        }
+        EXPECT_GT(across, 0);
+        // Euro amounts are about half the leva ones, not the same numbers relabelled.
+        const auto average = [&](const char *side) {
+            return dm.QueryFloat(QStringLiteral("select avg(PRICE) from RFQ where KV_CURRENCY_TYPE is null and RFQ_DATE ")
+                                 + QLatin1String(side) + QStringLiteral(" '2026-01-01'"));
+        };
+        const double ratio = average(">=") / average("<");
+        EXPECT_GT(ratio, 0.3);
+        EXPECT_LT(ratio, 0.75);
     }
     {
         SCOPED_TRACE("expected entries as the shared operations make them");

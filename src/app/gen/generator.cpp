@@ -12,10 +12,12 @@
 #include "framework/data/basedm.h"
 #include "framework/data/users.h"
 #include "framework/text/business_utils.h"
+#include "framework/text/national_currency.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QTemporaryFile>
@@ -32,11 +34,9 @@ namespace gen {
 
 namespace {
 
-constexpr int CurrencyBGN = 1;
-constexpr int CurrencyEUR = 2;
-constexpr int CurrencyUSD = 3;
-constexpr double RateEUR = 1.95583;
-constexpr double RateUSD = 1.79;
+// Leva per US dollar: the rate the generated documents carry before the
+// euro; after it, euro per dollar at the fixed rate of the euro.
+constexpr double LevaPerUSD = 1.79;
 constexpr int Admin = 1;
 
 // A small deterministic generator (splitmix64): the same seed gives the same
@@ -171,11 +171,23 @@ struct Partner {
     int contactor;
 };
 
+// The freight of a document (confirmation, contract or request) as the
+// expected invoice entry reads it: PRICE in the national currency of the
+// document's date, WITH_VAT, and the foreign currency with its amount.
+struct Freight {
+    QDate date;
+    double price = 0;
+    bool vat = false;
+    int currency = 0;   // KV_CURRENCY_TYPE; 0 none
+    double pay = 0;     // KV_CURRENCY_PAY_PRICE
+};
+
 struct Load {
     int id;
     int confirm;   // 0 none
     int client;
     int status;
+    Freight freight;   // of its confirmation or contract
 };
 
 struct Request {
@@ -184,6 +196,7 @@ struct Request {
     int status;
     int carrier;
     std::vector<Load> loads;
+    Freight freight;
 };
 
 class Generator
@@ -194,6 +207,15 @@ public:
         until = o.until.isValid() ? o.until : QDate::currentDate();
         from = until.addDays(1 - o.PeriodDays());
         counts = ExpectedCounts(o);
+        // The currency keys by their codes, as the program looks them up.
+        for (const char *code : {"BGN", "EUR", "USD"}) {
+            const int id = CurrencyIdByCode(dm, QLatin1String(code));
+            if (id == 0)
+                throw std::runtime_error(std::string("generator: no currency ") + code);
+            currencyKey.insert(QLatin1String(code), id);
+        }
+        keyEUR = currencyKey.value(QStringLiteral("EUR"));
+        keyUSD = currencyKey.value(QStringLiteral("USD"));
     }
 
     void run(const std::function<void(const QString &)> &say)
@@ -210,19 +232,10 @@ public:
         say(QStringLiteral("requests, loads, confirmations and contracts"));
         deals(att, tr);
         dm.IBTransaction.CommitRetaining();
-        say(QStringLiteral("expected invoice entries"));
-        {
-            // One unit: the operations join it and commit once at its end.
-            TUnitOfWork unit(dm.IBTransaction);
-            for (const Request &r : requests) {
-                for (const Load &l : r.loads)
-                    RefreshClientInvoiceEntry(dm, l.id);
-                RefreshCarrierInvoiceEntry(dm, r.id);
-            }
-            unit.Commit();
-        }
-        say(QStringLiteral("closure, invoices and payments"));
+        say(QStringLiteral("expected invoice entries, closure"));
         closure(att, tr);
+        dm.IBTransaction.CommitRetaining();
+        say(QStringLiteral("invoices and payments"));
         invoices(att, tr);
         recentTexts(att, tr);
         dm.IBTransaction.CommitRetaining();
@@ -253,6 +266,36 @@ private:
     std::vector<Partner> clients, carriers;
     std::vector<Request> requests;
     int nextKey[256] = {};
+    QMap<QString, int> currencyKey;
+    int keyEUR = 0, keyUSD = 0;
+
+    // --- Money in the national currency of a document's date --------------
+    // The key of the national currency on date.
+    int nationalKey(const QDate &date) const { return currencyKey.value(NationalCurrency(date).code); }
+    // A figure drawn on the scale of leva, as an amount in date's national
+    // currency: unchanged before the euro, at the fixed rate from it.
+    static double national(double leva, const QDate &date)
+    {
+        return ConvertNational(roundx2(leva), QStringLiteral("BGN"), NationalCurrency(date).code);
+    }
+    // National currency per unit of a foreign currency on date: the euro is
+    // the fixed rate before the day and 1 from it; the dollar its rate in
+    // leva, then in euro per dollar at the fixed rate (four places).
+    double rateOn(int currency, const QDate &date) const
+    {
+        const bool euroSide = NationalCurrency(date).euro;
+        if (currency == keyEUR)
+            return euroSide ? 1.0 : kEuroFixedRate;
+        return euroSide ? std::round(LevaPerUSD / kEuroFixedRate * 10000.0) / 10000.0 : LevaPerUSD;
+    }
+    // A freight of nat (national currency of f.date) in currency: the amount
+    // in the currency, and the national price as that amount at the rate.
+    void inCurrency(Freight &f, int currency, double nat) const
+    {
+        f.currency = currency;
+        f.pay = roundx2(nat / rateOn(currency, f.date));
+        f.price = roundx2(f.pay * rateOn(currency, f.date));
+    }
 
     int key(int counter) { return ++nextKey[counter]; }
     std::vector<int> dispatchers;          // users who make requests
@@ -639,25 +682,26 @@ private:
                                                        "Стъкло", "Химически продукти (не ADR)"};
 
         // Transport contracts: a framework agreement of a few clients each quarter.
-        struct Contract { int id; int client; double price; int currency; double rate; double pay; int vat; };
+        struct Contract { int id; int client; Freight freight; };
         std::vector<Contract> contracts;
         const int contractCount = std::max(1, counts.requests / 400);
         int confNo = 0, contractNo = 0;
         for (int i = 0; i < contractCount; ++i) {
             const Partner &c = clients[size_t(rnd.below(int(clients.size())))];
-            Contract k{key(15), c.id, 0, 0, 0, 0, c.bulgarian ? 1 : 0};
+            Contract k{key(15), c.id, {}};
             const QDate start = from.addDays(qint64(i) * o.PeriodDays() / contractCount);
-            const double leva = roundx2(rnd.between(1200, 3500));
-            if (!c.bulgarian) {
-                k.currency = CurrencyEUR; k.rate = RateEUR; k.pay = roundx2(leva / RateEUR); k.price = roundx2(k.pay * RateEUR);
-            } else {
-                k.price = leva;
-            }
+            Freight &f = k.freight;
+            f.date = start;
+            f.vat = c.bulgarian;
+            f.price = national(rnd.between(1200, 3500), start);
+            if (!c.bulgarian)
+                inCurrency(f, keyEUR, f.price);
             cf.row({k.id, c.id, c.contactor, c.address, c.phone, c.email, c.vatNo, ++contractNo,
                     QStringLiteral("Д-%1").arg(contractNo), start, QVariant(), QVariant(), 0, 1, start,
-                    start.addMonths(6), 50, 1000.0, start.daysTo(until) > 190 ? 2 : 1, 0, k.price, 2, 30, k.vat,
-                    k.currency ? QVariant(k.currency) : QVariant(), k.currency ? QVariant(k.rate) : QVariant(),
-                    k.currency ? QVariant(k.pay) : QVariant(), Admin, QVariant(), QVariant(), countryByCode.value("BG"),
+                    start.addMonths(6), 50, 1000.0, start.daysTo(until) > 190 ? 2 : 1, 0, f.price, 2, 30, f.vat ? 1 : 0,
+                    f.currency ? QVariant(f.currency) : QVariant(),
+                    f.currency ? QVariant(rateOn(f.currency, start)) : QVariant(),
+                    f.currency ? QVariant(f.pay) : QVariant(), Admin, QVariant(), QVariant(), countryByCode.value("BG"),
                     QStringLiteral("BG"), c.country, countryCode.value(c.country), S(rnd.pick(cargo)), 20.0,
                     1, QVariant(), QVariant(), QVariant(), 0});
             // The contract's own cargo row.
@@ -692,14 +736,16 @@ private:
                                                                                        : firstClient.city);
             const QString truck = plate(), trailer = plate();
             const int truckType = rnd.between(1, truckTypes);
-            // The carrier's freight: in leva, or in euro at the fixed rate.
+            // The carrier's freight: in the national currency, or in euro
+            // (at the fixed rate before the day, a national one after it).
             const double leva = roundx2(double(rnd.between(60, 520)) * 10 * loadsN / 2.0 + 300);
-            int kvCur = 0; double kvPay = 0, price = leva;
-            if (!kvp.bulgarian || rnd.chance(0.4)) {
-                kvCur = CurrencyEUR;
-                kvPay = roundx2(leva / RateEUR);
-                price = roundx2(kvPay * RateEUR);
-            }
+            Freight &rf = r.freight;
+            rf.date = r.date;
+            rf.vat = kvp.bulgarian;
+            rf.price = national(leva, r.date);
+            if (!kvp.bulgarian || rnd.chance(0.4))
+                inCurrency(rf, keyEUR, rf.price);
+            const int kvCur = rf.currency;
             const QDate deadline = r.date.addDays(rnd.between(2, 6));
             // Drawn in the order the row lists them; the request's maker
             // makes its loads as well (and earns their commission).
@@ -708,9 +754,9 @@ private:
             const int creator = dispatchers.empty() ? Admin : rnd.pick(dispatchers);
             rq.row({r.id, rfqNo, series.isEmpty() ? QVariant() : QVariant(series), rfqNoD, r.date, docType,
                     r.status, 0, r.carrier, kvp.contactor, kvp.address, kvp.phone.left(25), kvp.email.left(25),
-                    kvp.vatNo, firstClient.id, firstClient.id, price, pricePcs, priceDays, kvp.bulgarian ? 1 : 0,
-                    kvCur ? QVariant(kvCur) : QVariant(), kvCur ? QVariant(RateEUR) : QVariant(),
-                    kvCur ? QVariant(kvPay) : QVariant(), creator,
+                    kvp.vatNo, firstClient.id, firstClient.id, rf.price, pricePcs, priceDays, rf.vat ? 1 : 0,
+                    kvCur ? QVariant(kvCur) : QVariant(), kvCur ? QVariant(rateOn(kvCur, r.date)) : QVariant(),
+                    kvCur ? QVariant(rf.pay) : QVariant(), creator,
                     truckType, truck, trailer, personName(),
                     QStringLiteral("+359 89%1").arg(rnd.digits(7)), cityCountry.value(fromCity), cityName.value(fromCity),
                     countryCode.value(cityCountry.value(fromCity)), r.date.addDays(1), 20.0, S(rnd.pick(cargo)),
@@ -724,8 +770,7 @@ private:
             }
             for (int li = 1; li <= loadsN; ++li) {
                 Load l{};  // an open deal has no confirmation (0)
-                double loaderLeva = 0, loaderPay = 0, loaderRate = 0;
-                int loaderCur = 0, loaderTerm = 30;
+                int loaderTerm = 30;
                 l.id = key(31);
                 const Partner &c = li == 1 ? firstClient : clients[size_t(rnd.below(int(clients.size())))];
                 l.client = c.id;
@@ -741,29 +786,27 @@ private:
                     const Contract &k = contracts[size_t(rnd.below(int(contracts.size())))];
                     l.confirm = k.id;
                     l.client = k.client;
+                    l.freight = k.freight;
                 } else if (linked) {
                     // A confirmation made from this load: the load is its cargo row.
                     l.confirm = key(15);
-                    const double cleva = roundx2(leva / loadsN * (1.08 + rnd.below(15) / 100.0));
-                    int cur = 0; double pay = 0, cprice = cleva;
-                    if (!c.bulgarian) {
-                        cur = rnd.chance(0.85) ? CurrencyEUR : CurrencyUSD;
-                        const double rate = cur == CurrencyEUR ? RateEUR : RateUSD;
-                        pay = roundx2(cleva / rate);
-                        cprice = roundx2(pay * rate);
-                    }
-                    const double rate = cur == CurrencyEUR ? RateEUR : RateUSD;
-                    loaderLeva = cprice; loaderPay = pay; loaderCur = cur; loaderRate = cur ? rate : 0;
+                    Freight &f = l.freight;
+                    f.date = r.date;
+                    f.vat = c.bulgarian;
+                    f.price = national(leva / loadsN * (1.08 + rnd.below(15) / 100.0), r.date);
+                    if (!c.bulgarian)
+                        inCurrency(f, rnd.chance(0.85) ? keyEUR : keyUSD, f.price);
                     loaderTerm = rnd.pick(std::vector<int>{15, 30, 45});
                     QString digitsOnly = KeepChars(dealNo, QStringLiteral("0123456789"));
                     const int cno = docType == 0 ? rfqNo : digitsOnly.toInt();
                     ++confNo;
                     cf.row({l.confirm, c.id, c.contactor, c.address, c.phone.left(25), c.email.left(25), c.vatNo, cno,
                             QStringLiteral("П-%1").arg(cno), r.date, rfqNo, r.date, docType, 0, QVariant(),
-                            QVariant(), QVariant(), QVariant(), r.status, 0, cprice, rnd.chance(0.7) ? 1 : 2,
-                            loaderTerm, c.bulgarian ? 1 : 0,
-                            cur ? QVariant(cur) : QVariant(), cur ? QVariant(rate) : QVariant(),
-                            cur ? QVariant(pay) : QVariant(), Admin, dealNo, r.date, cityCountry.value(lFrom),
+                            QVariant(), QVariant(), QVariant(), r.status, 0, f.price, rnd.chance(0.7) ? 1 : 2,
+                            loaderTerm, f.vat ? 1 : 0,
+                            f.currency ? QVariant(f.currency) : QVariant(),
+                            f.currency ? QVariant(rateOn(f.currency, r.date)) : QVariant(),
+                            f.currency ? QVariant(f.pay) : QVariant(), Admin, dealNo, r.date, cityCountry.value(lFrom),
                             countryCode.value(cityCountry.value(lFrom)), cityCountry.value(lTo),
                             countryCode.value(cityCountry.value(lTo)), what, weight, truckType, truck, trailer,
                             deadline, r.id});
@@ -787,8 +830,10 @@ private:
                             cityName.value(lFrom), countryCode.value(cityCountry.value(lFrom)), S("Складова база"),
                             r.date.addDays(1), r.date.addDays(2), what, weight, douane(lFrom), cityCountry.value(lTo),
                             cityName.value(lTo), countryCode.value(cityCountry.value(lTo)), S("Централен склад"),
-                            douane(lTo), loaderLeva, loaderCur ? QVariant(loaderCur) : QVariant(),
-                            loaderCur ? QVariant(loaderRate) : QVariant(), loaderCur ? QVariant(loaderPay) : QVariant(),
+                            douane(lTo), l.freight.price,
+                            l.freight.currency ? QVariant(l.freight.currency) : QVariant(),
+                            l.freight.currency ? QVariant(rateOn(l.freight.currency, r.date)) : QVariant(),
+                            l.freight.currency ? QVariant(l.freight.pay) : QVariant(),
                             owner.bulgarian ? 0 : 1, loaderTerm, 1, r.date.addDays(3),
                             r.date.addDays(3 + loaderTerm)});
                     loaderOfLoad.insert(l.id, id);
@@ -797,10 +842,10 @@ private:
                 if (rnd.chance(0.5)) {
                     const int io = rnd.between(1, 3);
                     const bool vat = rnd.chance(0.6);
-                    const double amt = roundx2(rnd.between(20, 400));
+                    const double amt = national(rnd.between(20, 400), r.date);
                     const MoneyTotals t = ComputeMoneyTotals(amt, vat ? 0.2 : 0.0);
                     ex.row({key(48), l.id, io, rnd.between(1, chargeTypes), S(rnd.pick(ChargeTypes())), amt,
-                            CurrencyBGN, t.net, t.vat, t.total, vat ? 1 : 0, rnd.chance(0.5) ? 1 : 0,
+                            nationalKey(r.date), t.net, t.vat, t.total, vat ? 1 : 0, rnd.chance(0.5) ? 1 : 0,
                             io == 3 && rnd.chance(0.3) ? 1 : 0});
                 }
                 r.loads.push_back(l);
@@ -810,79 +855,87 @@ private:
     }
     bool nextPairOneThree = false;
 
-    // --- Closure: the expected entries confirmed with invoices and paid ------
-    struct Posted { int entry; int load; int request; int client; double amt, net, vat, total; int currency; QDate date; bool paid; };
+    // --- Expected entries, confirmed with invoices and paid -----------------
+    // Each entry holds what RefreshClientInvoiceEntry and
+    // RefreshCarrierInvoiceEntry make of its document's freight (net, VAT and
+    // total by the money rule, the amount in the foreign currency or the
+    // net), in the national currency of the document's date; the deals that
+    // have gone far enough are posted with their invoice and paid. Written
+    // once, in its final form, with the owners' INVOICED as the closure
+    // leaves it (set when the loads and requests are written).
+    struct Entry { double amt, net, vat, total; int currency; };
+    struct Posted { int entry; int load; int request; int client; double amt, net, vat, total; int currency;
+                    QDate date; bool paid; QDate documentDate; bool foreign; };
     std::vector<Posted> postedClient, postedCarrier;
+
+    Entry plannedEntry(const Freight &f) const
+    {
+        const MoneyTotals t = ComputeMoneyTotals(f.price, f.vat ? 0.2 : 0.0);
+        Entry e{roundx2(f.pay), t.net, t.vat, t.total, f.currency};
+        if (f.currency == 0) {
+            e.amt = t.net;
+            e.currency = nationalKey(f.date);
+        }
+        return e;
+    }
 
     void closure(db::Attachment &att, db::Transaction &tr)
     {
-        db::Statement entries(att, tr,
-                              QStringLiteral("select ID, IO_TYPE, RFQ_ID, RFQ_LOADS_ID, AMT, AMT_BG, VAT, AMT_TOTAL, "
-                                             "CURRENCY from RFQ_INVOICES where PDATE is null order by ID"));
-        struct Entry { int id, io, rfq, load; double amt, net, vat, total; int currency; };
-        QMap<int, Entry> byLoad, byRequest;
-        db::Cursor cur = entries.open();
-        while (cur.fetch()) {
-            const db::Row &row = cur.row();
-            Entry e{row[0].toInt(), row[1].toInt(), row[2].toInt(), row[3].toInt(), row[4].toDouble(),
-                    row[5].toDouble(), row[6].toDouble(), row[7].toDouble(), row[8].toInt()};
-            (e.io == 1 ? byLoad[e.load] : byRequest[e.rfq]) = e;
-        }
-        db::Statement post(att, tr,
-                           QStringLiteral("update RFQ_INVOICES set INVOICE_NO=:NO, INVOICE_DATE=:D, SEND_DATE=:SD, "
-                                          "PDATE=:D, PAID=:PAID, PAID_AMOUNT=:PA, PAID_DATE=:PD, DUE_AMOUNT=:DUE, "
-                                          "NOTES=:NOTES where ID=:ID"));
+        Inserter entry(att, tr, "RFQ_INVOICES",
+                       {"ID", "IO_TYPE", "RFQ_ID", "RFQ_LOADS_ID", "INVOICE_NO", "INVOICE_DATE", "SEND_DATE", "PDATE",
+                        "AMT", "CURRENCY", "AMT_BG", "VAT", "AMT_TOTAL", "PAID", "PAID_AMOUNT", "PAID_DATE",
+                        "DUE_AMOUNT", "NOTES"});
         Inserter pay(att, tr, "RFQ_PAYMENTS",
                      {"ID", "IO_TYPE", "RFQ_ID", "RFQ_LOAD_ID", "INVOICE_ID", "PAY_DATE", "AMT", "CURRENCY", "AMT_BG",
                       "PAYMENT_TYPE", "NOTES"});
-        // Refreshing the entries reopened invoicing; a closed deal has it finished.
-        db::Statement loadsDone(att, tr,
-                                QStringLiteral("update RFQ_LOADS set INVOICED=1, INVOICED_BY=%1 where STATUS=2 and RFQ_ID>0")
-                                    .arg(Admin));
-        loadsDone.execute();
-        db::Statement requestsDone(att, tr,
-                                   QStringLiteral("update RFQ set INVOICED=1, INVOICED_BY=%1 where STATUS=2").arg(Admin));
-        requestsDone.execute();
         int clientNo = 0;
-        const auto book = [&](const Entry &e, const QString &no, const QDate &d, bool paid, int io, int rfq, int load) {
-            const double paidAmount = paid ? e.total : 0.0;
-            post.setParam("NO", no);
-            post.setParam("D", d);
-            post.setParam("SD", d.addDays(1));
-            post.setParam("PAID", paid ? 1 : 0);
-            post.setParam("PA", paidAmount);
-            post.setParam("PD", paid ? QVariant(d.addDays(20)) : QVariant());
-            post.setParam("DUE", roundx2(e.total - paidAmount));
-            post.setParam("NOTES", S("Банков превод"));
-            post.setParam("ID", e.id);
-            post.execute();
-            if (paid) {
-                // Mostly by bank, some in cash, a few set off.
-                const int id = key(51);
-                const char *type = id % 10 < 7 ? "Банков превод" : id % 10 < 9 ? "КАСА" : "Прихващане";
-                pay.row({id, io, rfq, load, e.id, d.addDays(20), e.amt, e.currency, e.total, S(type), QVariant()});
+        // One entry; posted: with its invoice of date d (and number no), paid or not.
+        const auto write = [&](const Entry &e, int io, int rfq, int load, bool posted, const QString &no,
+                               const QDate &d, bool paid) {
+            const int id = key(49);
+            if (!posted) {
+                entry.row({id, io, rfq, load, QVariant(), QVariant(), QVariant(), QVariant(), e.amt, e.currency,
+                           e.net, e.vat, e.total, QVariant(), 0.0, QVariant(), e.total, QVariant()});
+                return id;
             }
+            const double paidAmount = paid ? e.total : 0.0;
+            entry.row({id, io, rfq, load, no, d, d.addDays(1), d, e.amt, e.currency, e.net, e.vat, e.total,
+                       paid ? 1 : 0, paidAmount, paid ? QVariant(d.addDays(20)) : QVariant(),
+                       roundx2(e.total - paidAmount), S("Банков превод")});
+            if (paid) {
+                // Mostly by bank, some in cash, a few set off; in the entry's currency.
+                const int payment = key(51);
+                const char *type = payment % 10 < 7 ? "Банков превод" : payment % 10 < 9 ? "КАСА" : "Прихващане";
+                pay.row({payment, io, rfq, load, id, d.addDays(20), e.amt, e.currency,
+                         e.total, S(type), QVariant()});
+            }
+            return id;
         };
         for (const Request &r : requests) {
             const qint64 age = r.date.daysTo(until);
             for (const Load &l : r.loads) {
-                if (!byLoad.contains(l.id) || (l.status != 2 && age < 14))
-                    continue;
-                const Entry &e = byLoad[l.id];
+                if (l.confirm == 0)
+                    continue;  // no client document, no client entry
+                const Entry e = plannedEntry(l.freight);
+                const bool posted = l.status == 2 || age >= 14;
                 const QDate d = r.date.addDays(3);
                 const bool paid = l.status == 2;
-                const QString no = IntToStrPad(++clientNo, 10, u'0');
-                book(e, no, d, paid, 1, 0, l.id);
-                postedClient.push_back({e.id, l.id, r.id, l.client, e.amt, e.net, e.vat, e.total, e.currency, d, paid});
+                const QString no = posted ? IntToStrPad(++clientNo, 10, u'0') : QString();
+                const int id = write(e, 1, 0, l.id, posted, no, d, paid);
+                if (posted)
+                    postedClient.push_back({id, l.id, r.id, l.client, e.amt, e.net, e.vat, e.total, e.currency, d,
+                                            paid, l.freight.date, l.freight.currency != 0});
             }
-            if (byRequest.contains(r.id) && (r.status == 2 || age >= 14)) {
-                const Entry &e = byRequest[r.id];
-                const QDate d = r.date.addDays(5);
-                const QString no = QStringLiteral("%1").arg(rnd.between(1000, 99999));
-                book(e, no, d, r.status == 2, 2, r.id, 0);
-                postedCarrier.push_back({e.id, 0, r.id, r.carrier, e.amt, e.net, e.vat, e.total, e.currency, d,
-                                         r.status == 2});
-            }
+            if (r.status == 0)
+                continue;  // a pending request has no carrier entry
+            const Entry e = plannedEntry(r.freight);
+            const bool posted = r.status == 2 || age >= 14;
+            const QDate d = r.date.addDays(5);
+            const QString no = posted ? QStringLiteral("%1").arg(rnd.between(1000, 99999)) : QString();
+            const int id = write(e, 2, r.id, 0, posted, no, d, r.status == 2);
+            if (posted)
+                postedCarrier.push_back({id, 0, r.id, r.carrier, e.amt, e.net, e.vat, e.total, e.currency, d,
+                                         r.status == 2, r.freight.date, r.freight.currency != 0});
         }
     }
 
@@ -919,22 +972,36 @@ private:
         for (const Partner &p : clients) clientById.insert(p.id, &p);
         for (const Partner &p : carriers) carrierById.insert(p.id, &p);
 
-        // Issued invoices in leva: those of deals to Bulgarian clients first,
-        // then services invoiced on their own.
-        size_t next = 0;
+        // The deals each kind of invoice is made for, spread evenly over the
+        // whole period (the newest months have their invoices too); the
+        // invoices beyond the deals are services invoiced on their own.
+        std::vector<const Posted *> bulgarianDeals, foreignDeals, carrierDeals;
+        for (const Posted &p : postedClient)
+            (clientById.value(p.client)->bulgarian ? bulgarianDeals : foreignDeals).push_back(&p);
+        for (const Posted &p : postedCarrier)
+            carrierDeals.push_back(&p);
+        const auto dealOf = [](const std::vector<const Posted *> &deals, int invoice, int invoices) -> const Posted * {
+            const qint64 n = qint64(deals.size());
+            if (n >= invoices)
+                return deals[size_t(invoice * n / invoices)];
+            return invoice < n ? deals[size_t(invoice)] : nullptr;
+        };
+
+        // Issued invoices in the national currency of their date.
         int number = 0;
         for (int i = 0; i < counts.issuedInvoices; ++i) {
-            while (next < postedClient.size() && !clientById.value(postedClient[next].client)->bulgarian)
-                ++next;
-            const Posted *deal = next < postedClient.size() ? &postedClient[next++] : nullptr;
+            const Posted *deal = dealOf(bulgarianDeals, i, counts.issuedInvoices);
             const Partner &c = deal ? *clientById.value(deal->client) : clients[size_t(rnd.below(int(clients.size())))];
             const QDate d = deal ? deal->date : from.addDays(qint64(i) * o.PeriodDays() / counts.issuedInvoices);
             const int id = key(22);
-            // Lines: the freight, sometimes a second service.
+            // Lines in the national currency of the invoice's date: the
+            // freight (converted when its document lies on the other side of
+            // the day), sometimes a second service.
             std::vector<std::pair<QString, double>> lines;
-            lines.push_back({S("Транспортна услуга"), deal ? deal->net : roundx2(rnd.between(200, 3000))});
+            lines.push_back({S("Транспортна услуга"),
+                             deal ? ToNational(deal->net, deal->documentDate, d) : national(rnd.between(200, 3000), d)});
             if (!deal && rnd.chance(0.5))
-                lines.push_back({S("Спедиторска услуга"), roundx2(rnd.between(50, 400))});
+                lines.push_back({S("Спедиторска услуга"), national(rnd.between(50, 400), d)});
             const bool vat = deal ? deal->vat != 0 : true;
             double sum = 0;
             for (const auto &l : lines) sum += l.second;
@@ -953,44 +1020,47 @@ private:
                 ipay.row({key(24), id, d.addDays(20), t.total});
         }
         // Foreign-currency invoices: deals to foreign clients, then others.
-        next = 0;
         for (int i = 0; i < counts.foreignInvoices; ++i) {
-            while (next < postedClient.size() && clientById.value(postedClient[next].client)->bulgarian)
-                ++next;
-            const Posted *deal = next < postedClient.size() ? &postedClient[next++] : nullptr;
+            const Posted *deal = dealOf(foreignDeals, i, counts.foreignInvoices);
             const Partner *c = deal ? clientById.value(deal->client) : nullptr;
             if (!c) {
                 do c = &clients[size_t(rnd.below(int(clients.size())))]; while (c->bulgarian && rnd.chance(0.95));
             }
             const QDate d = deal ? deal->date : from.addDays(qint64(i) * o.PeriodDays() / counts.foreignInvoices);
-            const int cur = deal && deal->currency != CurrencyBGN ? deal->currency : CurrencyEUR;
-            const double rate = cur == CurrencyUSD ? RateUSD : RateEUR;
+            // The currency of the deal (euro otherwise) at its rate on the
+            // invoice's date: a euro invoice from the day is a national one,
+            // at rate 1.
+            const int cur = deal && deal->foreign ? deal->currency : keyEUR;
+            const double rate = rateOn(cur, d);
             const double value = deal ? deal->amt : roundx2(rnd.between(300, 2500));
-            const double leva = roundx2(value * rate);
+            const double nationalPrice = roundx2(value * rate);
             const bool paid = deal ? deal->paid : d.daysTo(until) > 30;
             const int id = key(32);
             intInv.row({id, i + 1, d, c->id, deal ? QVariant(deal->request) : QVariant(),
-                        deal ? loaderOfLoad.value(deal->load, 0) : QVariant(), cur, rate, value, leva,
-                        paid ? leva : 0.0, 30, d.addDays(3), deal ? QVariant(deal->request) : QVariant(), d,
+                        deal ? loaderOfLoad.value(deal->load, 0) : QVariant(), cur, rate, value, nationalPrice,
+                        paid ? nationalPrice : 0.0, 30, d.addDays(3), deal ? QVariant(deal->request) : QVariant(), d,
                         plate(), cityName.value(rnd.pick(bgCities)), cityName.value(c->city), QVariant()});
             if (paid)
-                intPay.row({key(33), id, d.addDays(25), leva});
+                intPay.row({key(33), id, d.addDays(25), nationalPrice});
         }
-        // Carrier invoices: the carrier side of deals, then others.
-        next = 0;
+        // Carrier invoices: the carrier side of deals, then others; the
+        // amount due in the national currency of the invoice's date.
+        QHash<int, const Request *> requestById;
+        for (const Request &r : requests)
+            requestById.insert(r.id, &r);
         for (int i = 0; i < counts.carrierInvoices; ++i) {
-            const Posted *deal = next < postedCarrier.size() ? &postedCarrier[next++] : nullptr;
-            const Request &r = deal ? *std::find_if(requests.begin(), requests.end(),
-                                                     [&](const Request &x) { return x.id == deal->request; })
+            const Posted *deal = dealOf(carrierDeals, i, counts.carrierInvoices);
+            const Request &r = deal ? *requestById.value(deal->request)
                                     : requests[size_t(rnd.below(int(requests.size())))];
             const QDate d = deal ? deal->date : r.date.addDays(5);
-            const double due = deal ? deal->total : roundx2(rnd.between(300, 3000));
+            const double due = deal ? ToNational(deal->total, deal->documentDate, d) : national(rnd.between(300, 3000), d);
             const bool paid = deal ? deal->paid : d.daysTo(until) > 40;
             const int id = key(20);
-            const bool euro = deal && deal->currency == CurrencyEUR;
+            const bool euro = deal && deal->foreign && deal->currency == keyEUR;
             kvInv.row({id, r.carrier, r.id, QStringLiteral("%1").arg(rnd.between(1000, 999999)), d, d.addDays(2), 30,
-                       1, d.addDays(30), due, paid ? due : 0.0, euro ? CurrencyEUR : CurrencyBGN,
-                       euro ? RateEUR : 1.0, euro ? deal->amt : due, deal && deal->vat == 0 ? 1 : 0, QVariant()});
+                       1, d.addDays(30), due, paid ? due : 0.0, euro ? keyEUR : nationalKey(d),
+                       euro ? rateOn(keyEUR, d) : 1.0, euro ? deal->amt : due, deal && deal->vat == 0 ? 1 : 0,
+                       QVariant()});
             if (paid)
                 kvPay.row({key(21), id, d.addDays(30), due});
         }
@@ -1002,7 +1072,7 @@ private:
             double sum = 0;
             std::vector<double> amounts;
             for (int k = 0; k < lines; ++k) {
-                amounts.push_back(roundx2(rnd.between(30, 600)));
+                amounts.push_back(national(rnd.between(30, 600), r.date.addDays(2)));
                 sum += amounts.back();
             }
             const MoneyTotals t = ComputeMoneyTotals(sum, 0.2);
@@ -1053,7 +1123,7 @@ private:
             const QDate d = from.addDays(qint64(i) * o.PeriodDays() / counts.transportOffers);
             const int a = rnd.pick(foreignCities), b = rnd.pick(bgCities);
             const int id = key(11);
-            const double kvPrice = roundx2(rnd.between(800, 3000));
+            const double kvPrice = national(rnd.between(800, 3000), d);
             tp.row({id, k.id, cityCountry.value(a), a, countryCode.value(cityCountry.value(a)), cityCountry.value(b), b,
                     QStringLiteral("BG"), d, d.addDays(7), S("Свободен камион за обратен курс"),
                     roundx2(kvPrice * 1.12), kvPrice, d.daysTo(until) < 7 ? 1 : 0, Admin});

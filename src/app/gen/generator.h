@@ -6,9 +6,12 @@
 //
 // Every key comes from a running number per counter and the counters are
 // raised above the keys at the end (AdjustCountersForTables), so the program
-// can add rows. The expected invoice entries are made by the data module's
-// own RefreshClientInvoiceEntry and RefreshCarrierInvoiceEntry. The same
-// options (seed and last day included) give the same database.
+// can add rows. The expected invoice entries hold what the data module's
+// RefreshClientInvoiceEntry and RefreshCarrierInvoiceEntry make of their
+// documents, written directly in their final (posted and paid) form. Every
+// national amount is in the national currency of its document's date
+// (NationalCurrency): leva before the euro, euro from it. The same options
+// (seed and last day included) give the same database.
 
 #include <QDate>
 #include <QString>
