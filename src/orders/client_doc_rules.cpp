@@ -6,6 +6,7 @@
 #include "framework/text/clock.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
 #include "masterdata/masterdata_dm.h"
 #include "masterdata/shared_ops.h"
 
@@ -458,6 +459,13 @@ QString CargoText(const TClientDocPrint &d, bool english)
 
 }  // namespace
 
+bool ClientDocHasEntries(TBaseDM &dm, int docId)
+{
+    return dm.QueryInteger(QStringLiteral("select count(*) from RFQ_INVOICES where RFQ_LOADS_ID in "
+                                          "(select ID from RFQ_LOADS where RFQ_ADDRESS_ID = %1)")
+                               .arg(docId)) > 0;
+}
+
 QMap<QString, QString> ClientDocumentPrintValues(const TClientDocPrint &d)
 {
     const bool en = d.foreign && !d.isContract;   // contracts print Bulgarian texts only
@@ -501,14 +509,16 @@ QMap<QString, QString> ClientDocumentPrintValues(const TClientDocPrint &d)
     v.insert(QStringLiteral("CC:START_DOUANE"), PlaceText(d.startDouane, false));
     v.insert(QStringLiteral("CC:END_DOUANE"), PlaceText(d.endDouane, false));
 
-    const bool leva = d.currencyCode.isEmpty() || d.currencyCode.compare(QLatin1String("BGN"), Qt::CaseInsensitive) == 0;
-    if (leva) {
-        v.insert(QStringLiteral("CC:DUE"), FormatMoney(d.price) + QStringLiteral(" лв"));
-        v.insert(QStringLiteral("CC:PRICE_LITERAL"),
-                 en ? AmountInWordsEN(QStringLiteral("BGN"), QStringLiteral("leva"), QStringLiteral("stotinki"),
-                                      QStringLiteral(" and "), d.price)
-                    : AmountInWordsBG(QStringLiteral("BGN"), QStringLiteral("лева"), QStringLiteral("ст."),
-                                      QStringLiteral("и"), d.price));
+    // In the national currency of the document's date: no currency chosen,
+    // or the national one itself ("BGN" before the changeover, "EUR" from it).
+    const bool national = d.currencyCode.isEmpty() || IsNationalCurrencyCode(d.currencyCode, d.documentDate);
+    if (national) {
+        const TNationalCurrency n = NationalCurrency(d.documentDate);
+        // The national currency chosen in the currency box: its amount, when the national box is empty.
+        const double amount = d.price == 0 && !d.currencyCode.isEmpty() ? d.currencyAmount : d.price;
+        v.insert(QStringLiteral("CC:DUE"), FormatMoney(amount) + QLatin1Char(' ') + (n.euro ? n.code : QStringLiteral("лв")));
+        v.insert(QStringLiteral("CC:PRICE_LITERAL"), en ? NationalAmountInWordsEN(amount, d.documentDate)
+                                                        : NationalAmountInWordsBG(amount, d.documentDate));
     } else {
         v.insert(QStringLiteral("CC:DUE"), d.dueAsShown);
         v.insert(QStringLiteral("CC:PRICE_LITERAL"),

@@ -7,8 +7,10 @@
 #include "framework/text/clock.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
 #include "framework/text/win1251.h"
 
+#include <cmath>
 #include <utility>
 
 namespace requests {
@@ -502,18 +504,40 @@ bool IsRateText(const QString &text)
 
 double LevaFromCurrency(double rate, double amount) { return roundx2(rate * amount); }
 
-QString CurrencyRateKey(int currencyId) { return QStringLiteral("currency_rate") + QString::number(currencyId); }
-
-QVariant ReadCurrencyRate(TBaseDM &dm, int currencyId)
+QVariant ReadCurrencyRate(TBaseDM &dm, int currencyId, const QDate &documentDate)
 {
-    const QString stored = dm.GetConfigValue(CurrencyRateKey(currencyId));
+    const QString stored = dm.GetConfigValue(CurrencyRateKey(currencyId, documentDate));
     const std::optional<double> rate = ParseNumber(stored);
     return rate ? QVariant(*rate) : QVariant();
 }
 
-void WriteCurrencyRate(TBaseDM &dm, int currencyId, double rate)
+void WriteCurrencyRate(TBaseDM &dm, int currencyId, const QDate &documentDate, double rate)
 {
-    dm.SetConfigValue(CurrencyRateKey(currencyId), FormatFloat(rate));
+    dm.SetConfigValue(CurrencyRateKey(currencyId, documentDate), FormatFloat(rate));
+}
+
+TFreightCaptions FreightCaptions(const QDate &date)
+{
+    const QString unit = NationalCurrency(date).shortBG;
+    return {QStringLiteral("Курс (%1 за 1)").arg(unit), QStringLiteral("Сума НЕТО ") + unit,
+            QStringLiteral("Сума БРУТО ") + unit};
+}
+
+bool HasFreight(const QVariant &price, const QVariant &currencyAmount)
+{
+    auto set = [](const QVariant &v) { return !isNull(v) && std::llround(v.toDouble() * 100.0) != 0; };
+    return set(price) || set(currencyAmount);
+}
+
+bool RequestHasPricedRows(TBaseDM &dm, int requestId)
+{
+    return dm.QueryInteger(QStringLiteral(
+               "select count(*) from RFQ_ADDRESSES where RFQ_ID = %1 and "
+               "(coalesce(BGN_PRICE, 0) <> 0 or coalesce(CURRENCY_CHARGE_PRICE, 0) <> 0)")
+                               .arg(requestId)) > 0 ||
+           dm.QueryInteger(QStringLiteral("select count(*) from RFQ_INVOICES where RFQ_ID = %1 or RFQ_LOADS_ID in "
+                                          "(select ID from RFQ_LOADS where RFQ_ID = %1)")
+                               .arg(requestId)) > 0;
 }
 
 unsigned RequestStatusColor(const QVariant &status)
@@ -582,13 +606,24 @@ QMap<QString, QString> RfqPrintValues(const TRfqPrintInput &in)
     const QString vatText =
         withVat ? QStringLiteral("плюс 20% ДДС") : QStringLiteral("Към навлото не се начислява ДДС.");
     v["RFQ:VAT_TEXT"] = vatText;
-    const double amount = r.value("KV_CURRENCY_PAY_PRICE").toDouble();
-    v["RFQ:ArrangementsBG"] =
-        Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(amount), in.currencyCode,
-               AmountInWordsBG(in.currencyCode, in.currencyName, QString(), QStringLiteral("и"), amount), vatText);
-    v["RFQ:ArrangementsEN"] =
-        Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(amount), in.currencyCode,
-               AmountInWordsEN(in.currencyCode, in.currencyName, QString(), QString(), amount), QString());
+    if (in.currencyCode.isEmpty()) {
+        // No currency chosen: the national freight, in the currency of the request's date.
+        const QDate date = r.value("RFQ_DATE").toDate();
+        const double price = r.value("PRICE").toDouble();
+        const QString code = NationalCurrency(date).code;
+        v["RFQ:ArrangementsBG"] = Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(price), code,
+                                         NationalAmountInWordsBG(price, date), vatText);
+        v["RFQ:ArrangementsEN"] = Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(price), code,
+                                         NationalAmountInWordsEN(price, date), QString());
+    } else {
+        const double amount = r.value("KV_CURRENCY_PAY_PRICE").toDouble();
+        v["RFQ:ArrangementsBG"] =
+            Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(amount), in.currencyCode,
+                   AmountInWordsBG(in.currencyCode, in.currencyName, QString(), QStringLiteral("и"), amount), vatText);
+        v["RFQ:ArrangementsEN"] =
+            Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(amount), in.currencyCode,
+                   AmountInWordsEN(in.currencyCode, in.currencyName, QString(), QString(), amount), QString());
+    }
     v["RFQ:ArrangementsBGText"] = col("ARRANGEMENTS");
     v["RFQ:ArrangementsENText"] = col("ARRANGEMENTS");
     v["RFQ:RFQLOADCOUNTRY"] = in.loadCountryName;

@@ -162,15 +162,26 @@ TEST_F(RequestEditorDb, NextNumberAndDuplicateShownNumber)
     EXPECT_EQ(CountSameShownNumber(dm, "12A' or '1'='1", 3), 0);
 }
 
-TEST_F(RequestEditorDb, RateIsKeptPerCurrency)
+TEST_F(RequestEditorDb, RateIsKeptPerCurrencyAndSideOfTheChangeover)
 {
-    EXPECT_FALSE(ReadCurrencyRate(dm, 2).isValid());
-    WriteCurrencyRate(dm, 2, 1.95583);
-    EXPECT_EQ(dm.GetConfigValue("currency_rate2"), "1.95583");
-    EXPECT_DOUBLE_EQ(ReadCurrencyRate(dm, 2).toDouble(), 1.95583);
-    EXPECT_FALSE(ReadCurrencyRate(dm, 3).isValid());
-    dm.SetConfigValue("currency_rate3", "abc");
-    EXPECT_FALSE(ReadCurrencyRate(dm, 3).isValid());
+    const QDate lev(2025, 12, 31), euro(2026, 1, 1);
+    EXPECT_FALSE(ReadCurrencyRate(dm, 3, lev).isValid());
+    WriteCurrencyRate(dm, 3, lev, 1.6589);     // leva per dollar
+    WriteCurrencyRate(dm, 3, euro, 0.85316);   // euro per dollar
+    struct Case { const char *key; QDate date; const char *text; double rate; };
+    const Case cases[] = {
+        {"currency_rate3", lev, "1.6589", 1.6589},
+        {"currency_rate3_EUR", euro, "0.85316", 0.85316},
+    };
+    for (const Case &c : cases) {
+        // The text FormatFloat writes, as the rate import writes it too.
+        EXPECT_EQ(dm.GetConfigValue(c.key), c.text);
+        EXPECT_DOUBLE_EQ(ReadCurrencyRate(dm, 3, c.date).toDouble(), c.rate) << c.key;
+    }
+    EXPECT_DOUBLE_EQ(ReadCurrencyRate(dm, 3, QDate(2026, 7, 1)).toDouble(), 0.85316);
+    EXPECT_FALSE(ReadCurrencyRate(dm, 4, euro).isValid());
+    dm.SetConfigValue("currency_rate4_EUR", "abc");
+    EXPECT_FALSE(ReadCurrencyRate(dm, 4, euro).isValid());
 }
 
 TEST_F(RequestEditorDb, LoadsDataSetStoresAndShowsTheLink)
