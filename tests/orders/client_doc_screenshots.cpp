@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     // Confirmation 2, of March 2026: a freight of 1000 US dollars at 0.86 euro each.
     db.exec("update RFQ_CONFIRM set CLIENT_ID = 1, CLIENT_VAT_NO = 'BG123456789', CLIENT_ADDR = 'гр. София, "
             "бул. Витоша 10', TRUCK_TYPE_ID = 1, TRUCK_REGISTRATION = 'CA 4321 AB', KV_CURRENCY_TYPE = 3, "
-            "KV_CURRENCY_VALUE = 0.86, KV_CURRENCY_PAY_PRICE = 1000, PRICE = 860, PRICE_VAT = 172, PRICE_TOTAL = 1032, "
+            "KV_CURRENCY_VALUE = 0.86, KV_CURRENCY_PAY_PRICE = 1000, PRICE = 860, WITH_VAT = 1, "
             "PRICE_DAYS = 30, PRICE_PCS = 1 where ID = 2");
     db.exec("insert into RFQ (ID, RFQ_NO, RFQ_NO_D, RFQ_DATE, DOC_TYPE, STATUS, KARVONEL_ID, OWNER_CLIENT_ID, "
             "RECV_CLIENT_ID, TRUCK_REGISTRATION, TRAILER_REGISTRATION, PRICE) values (500, 500, '500', '2026-03-01', 1, "
@@ -126,6 +126,9 @@ int main(int argc, char **argv)
             editor.resize(1000, 1000);
             app.processEvents();
             editor.grab().save(out + "/confirmation_editor_2026.png");
+            editor.sbDocument->verticalScrollBar()->setValue(editor.sbDocument->verticalScrollBar()->maximum());
+            app.processEvents();
+            editor.grab().save(out + "/confirmation_editor_2026_bottom.png");
             list.qRFQConf.Cancel();
         }
         list.hide();
