@@ -9,6 +9,7 @@
 #include "framework/text/national_currency.h"
 #include "masterdata/masterdata_dm.h"
 #include "masterdata/shared_ops.h"
+#include "orders/request_rules.h"
 
 #include <QStringList>
 
@@ -393,6 +394,10 @@ int CopyClientDocument(TBaseDM &dm, int sourceId)
                     {QStringLiteral("CONF_DATE"), Clock::today()},
                     {QStringLiteral("USER_ID"), dm.CurrentUserId},
                     {QStringLiteral("SOURCE_ID"), sourceId}});
+        // A copy dated across the euro changeover carries its freight into the new national currency.
+        const QVariant sourceDate = dm.QueryValue(Format("select CONF_DATE from RFQ_CONFIRM where ID=%d", sourceId));
+        if (sourceDate.isValid() && !sourceDate.isNull())
+            requests::CarryFreightToDate(dm, QStringLiteral("RFQ_CONFIRM"), newId, sourceDate.toDate(), Clock::today());
 
         const QString cargo = dm.QueryValue(Format("select list(ID, ',') from (select ID from RFQ_LOADS where "
                                                    "RFQ_ADDRESS_ID = %d and PRIME = 1 order by LOAD_NUMBER, ID)",

@@ -343,6 +343,7 @@ int CopyRequest(TBaseDM &dm, TDataSet &rfq, TDataSet &qLoads, TDataSet &qLoadsR,
                 ++n;
             const QString shown = RfqNoD(n, series);
             newId = dm.GetCounterValue(RequestCounter);
+            const QVariant sourceDate = rfq.FieldValue(QStringLiteral("RFQ_DATE"));
             dm.AppendCopy(rfq, newId);
             auto set = [&rfq](const char *name, const QVariant &value) {
                 if (TField *f = rfq.FindField(QString::fromLatin1(name)))
@@ -360,6 +361,19 @@ int CopyRequest(TBaseDM &dm, TDataSet &rfq, TDataSet &qLoads, TDataSet &qLoadsR,
             set("INVOICED_BY", 0);
             set("INVOICE_NOTES", QVariant());
             set("IS_DISABLED", 0);
+            // A copy dated across the euro changeover carries its freight into the new national currency.
+            if (!isNull(sourceDate) && !SameNationalCurrency(sourceDate.toDate(), today)) {
+                const QVariant currency = rfq.FieldValue(QStringLiteral("KV_CURRENCY_TYPE"));
+                const QString code =
+                    hasKey(currency)
+                        ? text(dm.QueryValue(QStringLiteral("select TYPE from CURRENCIES where ID = %1").arg(currency.toInt())))
+                        : QString();
+                const TFreightValues f = FreightForDate(
+                    {rfq.FieldValue(QStringLiteral("PRICE")), rfq.FieldValue(QStringLiteral("KV_CURRENCY_VALUE"))}, code,
+                    sourceDate.toDate(), today);
+                set("PRICE", f.price);
+                set("KV_CURRENCY_VALUE", f.rate);
+            }
             rfq.Post();
 
             if (!qLoadsCopy.Active())
@@ -527,6 +541,47 @@ bool HasFreight(const QVariant &price, const QVariant &currencyAmount)
 {
     auto set = [](const QVariant &v) { return !isNull(v) && std::llround(v.toDouble() * 100.0) != 0; };
     return set(price) || set(currencyAmount);
+}
+
+TFreightValues FreightForDate(const TFreightValues &freight, const QString &currencyCode, const QDate &from,
+                              const QDate &to)
+{
+    if (SameNationalCurrency(from, to))
+        return freight;
+    auto national = [&](const QVariant &v) { return isNull(v) ? v : QVariant(ToNational(v.toDouble(), from, to)); };
+    TFreightValues f{national(freight.price), freight.rate};
+    const bool toEuro = NationalCurrency(to).euro;
+    auto fiveDecimals = [](double x) { return std::round(x * 100000.0) / 100000.0; };
+    if (currencyCode.trimmed().isEmpty())
+        return f;
+    if (IsNationalCurrencyCode(currencyCode, to))
+        f.rate = QVariant();
+    else if (IsNationalCurrencyCode(currencyCode, from))
+        f.rate = fiveDecimals(toEuro ? 1.0 / kEuroFixedRate : kEuroFixedRate);
+    else if (!isNull(freight.rate))
+        f.rate = fiveDecimals(toEuro ? freight.rate.toDouble() / kEuroFixedRate : freight.rate.toDouble() * kEuroFixedRate);
+    return f;
+}
+
+void CarryFreightToDate(TBaseDM &dm, const QString &table, int id, const QDate &from, const QDate &to)
+{
+    if (SameNationalCurrency(from, to))
+        return;
+    TDataSet q;
+    q.SetTransaction(&dm.IBTransaction);
+    q.SetSelectSQL(QStringLiteral("select d.PRICE, d.KV_CURRENCY_VALUE, c.TYPE from %1 d "
+                                  "left join CURRENCIES c on c.ID = d.KV_CURRENCY_TYPE where d.ID = %2")
+                       .arg(table)
+                       .arg(id));
+    q.Open();
+    if (q.IsEmpty())
+        return;
+    const TFreightValues f = FreightForDate(
+        {q.FieldValue(QStringLiteral("PRICE")), q.FieldValue(QStringLiteral("KV_CURRENCY_VALUE"))},
+        text(q.FieldValue(QStringLiteral("TYPE"))), from, to);
+    q.Close();
+    dm.ExecSQL(QStringLiteral("update %1 set PRICE = :P, KV_CURRENCY_VALUE = :R where ID = %2").arg(table).arg(id),
+               {{QStringLiteral("P"), f.price}, {QStringLiteral("R"), f.rate}});
 }
 
 bool RequestHasPricedRows(TBaseDM &dm, int requestId)

@@ -186,6 +186,23 @@ struct TFreightCaptions {
 TFreightCaptions FreightCaptions(const QDate &date);
 // A freight is entered: the national or the currency amount is set and not 0.
 bool HasFreight(const QVariant &price, const QVariant &currencyAmount);
+// The freight of a document copied from one date to another (a copy is dated
+// today). On the same side of the euro changeover nothing changes. Across it
+// the national amounts are converted at the fixed rate (to the cent), and the
+// rate follows the new national currency: none for a currency that is the
+// national one of the new date, the old national currency's value in the new
+// one for the lev or euro chosen as a foreign currency, any other rate
+// converted at the fixed rate (to 5 decimals).
+struct TFreightValues {
+    QVariant price;  // PRICE: the national freight (its VAT and gross are computed from it)
+    QVariant rate;   // KV_CURRENCY_VALUE
+};
+TFreightValues FreightForDate(const TFreightValues &freight, const QString &currencyCode, const QDate &from,
+                              const QDate &to);
+// FreightForDate over the row of table (RFQ or RFQ_CONFIRM) with key id,
+// stored; the row's currency read from CURRENCIES.
+void CarryFreightToDate(TBaseDM &dm, const QString &table, int id, const QDate &from, const QDate &to);
+
 // Whether the request has money that a move of its date across the
 // changeover would change the meaning of: loaders with prices, or expected
 // invoice entries of the request or of its loads.

@@ -343,6 +343,15 @@ TEST_F(ClientDocs, ACopyIsANewDocument)
               1);
     EXPECT_EQ(Int("select count(*) from RFQ_LOADS where ID = 100 and RFQ_ADDRESS_ID = 1 and STATUS = 1"), 1);
 
+    // A copy made after the euro changeover of a document in leva: the freight in euro.
+    {
+        const FixedClock later(QDateTime(QDate(2026, 1, 7), QTime(9, 0)));
+        dm.ExecSQL("update RFQ_CONFIRM set PRICE = 1955.83 where ID = 2");
+        const int euro = CopyClientDocument(dm, 2);
+        EXPECT_DOUBLE_EQ(dm.QueryValue(QString("select PRICE from RFQ_CONFIRM where ID = %1").arg(euro)).toDouble(), 1000);
+        EXPECT_DOUBLE_EQ(dm.QueryValue("select PRICE from RFQ_CONFIRM where ID = 2").toDouble(), 1955.83);
+    }
+
     const int contract = CopyClientDocument(dm, 3);
     EXPECT_EQ(Int(QString("select CONF_NO from RFQ_CONFIRM where ID = %1").arg(contract)), 9);
     EXPECT_EQ(Int(QString("select count(*) from RFQ_CONFIRM where ID = %1 and IS_CONTRACT = 1 and COUNT_DEALS = 0 "

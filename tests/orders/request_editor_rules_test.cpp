@@ -320,6 +320,54 @@ protected:
     TDataSet rfq, q, qr, qc;
 };
 
+// A copy of a December 2025 request made in January 2026: its leva become
+// euro at the fixed rate, its dollar rate euro per dollar; the original keeps its leva.
+TEST_F(RequestCopy, AcrossTheChangeoverCarriesTheFreightIntoTheNewCurrency)
+{
+    rfq.Cancel();
+    dm.ExecSQL("update RFQ set RFQ_DATE = '2025-12-15', KV_CURRENCY_TYPE = 3, KV_CURRENCY_VALUE = 1.6589, "
+               "KV_CURRENCY_PAY_PRICE = 482.25 where ID = 5");
+    rfq.Close();
+    rfq.Open();
+    rfq.Edit();
+    FixedClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+    const int id = CopyRequest(dm, rfq, q, qr, qc, 1);
+    const QString where = QStringLiteral(" from RFQ where ID = %1").arg(id);
+    EXPECT_DOUBLE_EQ(dm.QueryValue("select PRICE" + where).toDouble(), 409.03);
+    EXPECT_DOUBLE_EQ(dm.QueryValue("select KV_CURRENCY_PAY_PRICE" + where).toDouble(), 482.25);
+    EXPECT_DOUBLE_EQ(dm.QueryValue("select KV_CURRENCY_VALUE" + where).toDouble(), 0.84818);
+    EXPECT_DOUBLE_EQ(dm.QueryValue("select PRICE from RFQ where ID = 5").toDouble(), 800);
+}
+
+TEST(FreightForDate, ConvertsOnlyAcrossTheChangeover)
+{
+    const QDate lev(2025, 12, 15), euro(2026, 1, 5);
+    struct Case {
+        const char *name;
+        const char *code;
+        QDate from, to;
+        TFreightValues in, out;
+    };
+    const QVariant none;
+    const Case cases[] = {
+        {"same side", "USD", euro, QDate(2026, 6, 1), {800, 0.86}, {800, 0.86}},
+        {"no currency", "", lev, euro, {1955.83, none}, {1000.00, none}},
+        {"dollar", "USD", lev, euro, {800, 1.6589}, {409.03, 0.84818}},
+        {"no price", "USD", lev, euro, {none, 1.6589}, {none, 0.84818}},
+        {"euro becomes national", "EUR", lev, euro, {1955.83, 1.95583}, {1000.00, none}},
+        {"lev becomes foreign", "BGN", lev, euro, {100, none}, {51.13, 0.51129}},
+        {"back into leva", "USD", euro, lev, {100, 0.85}, {195.58, 1.66246}},
+    };
+    for (const Case &c : cases) {
+        const TFreightValues f = FreightForDate(c.in, QString::fromLatin1(c.code), c.from, c.to);
+        for (auto [got, expected] : {std::pair{f.price, c.out.price}, std::pair{f.rate, c.out.rate}}) {
+            EXPECT_EQ(got.isNull() || !got.isValid(), expected.isNull() || !expected.isValid()) << c.name;
+            if (expected.isValid() && !expected.isNull())
+                EXPECT_DOUBLE_EQ(got.toDouble(), expected.toDouble()) << c.name;
+        }
+    }
+}
+
 TEST_F(RequestCopy, IsANewDocumentWithNewDeals)
 {
     FixedClock clock(QDateTime(QDate(2026, 4, 2), QTime(9, 0)));
