@@ -1,6 +1,7 @@
 #include "orders/client_doc_rules.h"
 
 #include "framework/data/basedm.h"
+#include "framework/data/dataset.h"
 #include "framework/text/amount_in_words.h"
 #include "framework/text/business_utils.h"
 #include "framework/text/clock.h"
@@ -224,9 +225,28 @@ TContractSummary ContractSummary(int totalDeals, int countDeals, double totalWei
 
 double ContractCarrierFreight(TBaseDM &dm, int contractId)
 {
-    return dm.QueryFloat(Format("select sum(r.PRICE) from RFQ_LOADS rl inner join RFQ r on(r.ID=rl.RFQ_ID) "
-                                "where rl.STATUS in (0,1,2) and rl.RFQ_ADDRESS_ID=%d",
-                                contractId));
+    // Each request's freight in the national currency of the contract's date:
+    // a contract running across the euro changeover adds no leva to euro.
+    const QVariant contractDate = dm.QueryValue(Format("select CONF_DATE from RFQ_CONFIRM where ID=%d", contractId));
+    const bool undated = !contractDate.isValid() || contractDate.isNull();
+    TDataSet q;
+    q.SetTransaction(&dm.IBTransaction);
+    q.SetSelectSQL(Format("select r.PRICE, r.RFQ_DATE from RFQ_LOADS rl inner join RFQ r on(r.ID=rl.RFQ_ID) "
+                          "where rl.STATUS in (0,1,2) and rl.RFQ_ADDRESS_ID=%d",
+                          contractId));
+    q.Open();
+    auto isNull = [](const QVariant &v) { return !v.isValid() || v.isNull(); };
+    double sum = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QVariant price = q.FieldValue(QStringLiteral("PRICE"));
+        if (isNull(price))
+            continue;
+        const QVariant date = q.FieldValue(QStringLiteral("RFQ_DATE"));
+        sum += isNull(date) || undated
+                   ? price.toDouble()
+                   : ToNational(price.toDouble(), date.toDate(), contractDate.toDate());
+    }
+    return sum;
 }
 
 // --- List filters ---

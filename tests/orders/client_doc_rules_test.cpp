@@ -257,6 +257,14 @@ TEST_F(ClientDocs, RegeneratedEntriesTakeTheNewPrice)
     EXPECT_EQ(Int("select count(*) from RFQ_INVOICES where RFQ_LOADS_ID = 102 and AMT = 1800"), 1);
     EXPECT_EQ(Int("select count(*) from RFQ_INVOICES where RFQ_LOADS_ID = 103"), 0);
     EXPECT_DOUBLE_EQ(ContractCarrierFreight(dm, 3), 1000);   // two deals of request 10 at 500
+
+    // A 2026 contract with a deal of a 2025 request: the leva in euro, at the fixed rate.
+    dm.ExecSQL("update RFQ_CONFIRM set CONF_DATE = '2026-01-10' where ID = 3");
+    dm.ExecSQL("update RFQ set RFQ_DATE = '2026-01-12' where ID = 10");
+    Request(11, 78, 1);
+    dm.ExecSQL("update RFQ set RFQ_DATE = '2025-12-20', PRICE = 195.58 where ID = 11");
+    Load(104, 11, 3, 0, 1, "78-01");
+    EXPECT_DOUBLE_EQ(ContractCarrierFreight(dm, 3), 1100);
 }
 
 // Saving a contract of many deals costs as many statements as one of two.
