@@ -339,6 +339,37 @@ TEST_F(RequestCopy, AcrossTheChangeoverCarriesTheFreightIntoTheNewCurrency)
     EXPECT_DOUBLE_EQ(dm.QueryValue("select PRICE from RFQ where ID = 5").toDouble(), 800);
 }
 
+// A request without a currency prints its national freight in the currency of
+// its date; one with a currency prints that currency as before.
+TEST(RfqPrint, NationalFreightNamesTheCurrencyOfTheRequestDate)
+{
+    struct Case {
+        QDate date;
+        const char *code;
+        const char *bg, *en;
+    };
+    const Case cases[] = {
+        {QDate(2025, 12, 31), "", "120.05  BGN (сто и двадесет лева и 05 ст.) плюс 20% ДДС. ",
+         "120.05  BGN (one hundred and twenty leva and 05 stotinki) . "},
+        {QDate(2026, 1, 1), "", "120.05  EUR (сто и двадесет евро и 05 евроцента) плюс 20% ДДС. ",
+         "120.05  EUR (one hundred and twenty euro and 05 cents) . "},
+        {QDate(2026, 1, 1), "USD", "61.00  USD (", nullptr},  // the currency's own amount and words
+    };
+    for (const Case &c : cases) {
+        TRfqPrintInput in;
+        in.request = {{"RFQ_DATE", c.date}, {"PRICE", 120.05}, {"KV_CURRENCY_PAY_PRICE", 61.0}, {"WITH_VAT", 1}};
+        in.currencyCode = QString::fromLatin1(c.code);
+        in.currencyName = in.currencyCode.isEmpty() ? QString() : QStringLiteral("долара");
+        const QMap<QString, QString> v = RfqPrintValues(in);
+        if (in.currencyCode.isEmpty())
+            EXPECT_EQ(v["RFQ:ArrangementsBG"], QString::fromUtf8(c.bg)) << c.date.toString().toStdString();
+        else
+            EXPECT_TRUE(v["RFQ:ArrangementsBG"].startsWith(QString::fromUtf8(c.bg))) << v["RFQ:ArrangementsBG"].toStdString();
+        if (c.en)
+            EXPECT_EQ(v["RFQ:ArrangementsEN"], QString::fromUtf8(c.en)) << c.date.toString().toStdString();
+    }
+}
+
 TEST(FreightForDate, ConvertsOnlyAcrossTheChangeover)
 {
     const QDate lev(2025, 12, 15), euro(2026, 1, 5);
