@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QValidator>
 
+#include <cmath>
+
 using namespace requests;
 
 namespace {
@@ -278,9 +280,14 @@ void TFreightBox::RateEnter()
     if (isNull(currency) || !isNull(q->FieldValue(QStringLiteral("KV_CURRENCY_VALUE"))))
         return;
     const QDate date = DocumentDate();
-    if (IsNationalCurrencyCode(CurrencyCode(currency), date))
+    const QString code = CurrencyCode(currency);
+    if (IsNationalCurrencyCode(code, date))
         return;
-    const QVariant rate = ReadCurrencyRate(FDm, currency.toInt(), date);
+    QVariant rate = ReadCurrencyRate(FDm, currency.toInt(), date);
+    // Nothing remembered for the other side's national currency: the fixed rate.
+    if (isNull(rate) && (IsNationalCurrencyCode(code, EuroChangeoverDate().addDays(-1)) ||
+                         IsNationalCurrencyCode(code, EuroChangeoverDate())))
+        rate = NationalCurrency(date).euro ? std::round(100000.0 / kEuroFixedRate) / 100000.0 : kEuroFixedRate;
     if (isNull(rate))
         return;
     if (!q->IsEditing())

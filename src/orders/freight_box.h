@@ -17,7 +17,9 @@
 // amount and a rate makes the national freight from them (a currency that is
 // itself the national one takes its amount as it is, without a rate);
 // entering the rate box with a currency and no rate proposes the rate stored
-// for that currency on the date's side of the changeover; leaving it stores
+// for that currency on the date's side of the changeover (for the lev or the
+// euro chosen as a foreign currency, the fixed rate when none is stored);
+// leaving it stores
 // the rate used, for every workstation. A rate of 0, or one typed for the
 // national currency itself, is refused: the message, the focus back in the
 // box, nothing computed from it and nothing stored.

@@ -395,6 +395,39 @@ TEST_F(EditQuery, MoneyBoxesRateKeyAndNationalFreightBySideOfTheChangeover)
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
 }
 
+// The lev on a 2026 request, or the euro on a 2025 one, is a foreign currency:
+// without a remembered rate the fixed one is proposed; a remembered one wins.
+TEST_F(EditQuery, FixedRateProposedForTheOtherSidesNationalCurrency)
+{
+    TMessageRecorder messages;
+    struct Case {
+        QDate date;
+        int currency;
+        const char *remembered;
+        double rate;
+    };
+    const Case cases[] = {
+        {QDate(2026, 3, 10), sample::CurrencyBGN, nullptr, 0.51129},
+        {QDate(2025, 12, 20), sample::CurrencyEUR, nullptr, 1.95583},
+        {QDate(2026, 3, 10), sample::CurrencyUSD, nullptr, 0},
+        {QDate(2026, 3, 10), sample::CurrencyBGN, "0.5113", 0.5113},
+    };
+    for (const Case &c : cases) {
+        if (c.remembered)
+            dm.SetConfigValue(CurrencyRateKey(c.currency, c.date), c.remembered);
+        TfrmEditQuery2 &e = NewEditor();
+        qRFQ.FieldByName("RFQ_DATE").SetValue(c.date);
+        qRFQ.FieldByName("KV_CURRENCY_TYPE").SetValue(c.currency);
+        e.eCurrencyValueEnter();
+        if (c.rate == 0)
+            EXPECT_TRUE(qRFQ.FieldByName("KV_CURRENCY_VALUE").IsNull());
+        else
+            EXPECT_DOUBLE_EQ(qRFQ.FieldByName("KV_CURRENCY_VALUE").AsFloat(), c.rate) << c.date.toString().toStdString();
+        ed.reset();
+        qRFQ.Cancel();
+    }
+}
+
 // A rate of 0, or any rate for the national currency itself, is refused: the
 // message, nothing computed, nothing remembered, no save. The national
 // currency chosen takes its amount as the freight, without a rate.
