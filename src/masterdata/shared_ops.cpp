@@ -7,6 +7,7 @@
 #include "framework/text/business_utils.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
 
 namespace {
 
@@ -68,10 +69,11 @@ struct EntrySide
     const char *documentTable;  // where the freight is read
     const char *ownerColumn;    // the column of RFQ_INVOICES naming the owner
     const char *ownerTable;     // whose INVOICED is reset
+    const char *dateColumn;     // the document's date: the national currency of its amounts
 };
 
-constexpr EntrySide ClientSide{1, "RFQ_CONFIRM", "RFQ_LOADS_ID", "RFQ_LOADS"};
-constexpr EntrySide CarrierSide{2, "RFQ", "RFQ_ID", "RFQ"};
+constexpr EntrySide ClientSide{1, "RFQ_CONFIRM", "RFQ_LOADS_ID", "RFQ_LOADS", "CONF_DATE"};
+constexpr EntrySide CarrierSide{2, "RFQ", "RFQ_ID", "RFQ", "RFQ_DATE"};
 
 // An entry counts as posted when it has a PDATE or when payments are booked
 // on it (an older database may hold such an unposted one): regeneration
@@ -114,8 +116,11 @@ PlannedEntry plannedEntry(TBaseDM &dm, const EntrySide &s, int documentId)
     e.currency =
         dm.QueryInteger(Format("select sum(KV_CURRENCY_TYPE) from %s where ID=%d", s.documentTable, documentId));
     if (e.currency == 0) {
+        // No foreign currency: the entry is in the national currency of the
+        // document's date (leva before the euro changeover, euro from it).
+        const QVariant date = dm.QueryValue(Format("select %s from %s where ID=%d", s.dateColumn, s.documentTable, documentId));
         e.amount = e.totals.net;
-        e.currency = CurrencyIdByCode(dm, QStringLiteral("BGN"));
+        e.currency = CurrencyIdByCode(dm, NationalCurrency(db::isNull(date) ? QDate() : date.toDate()).code);
     }
     return e;
 }

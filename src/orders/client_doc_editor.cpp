@@ -279,7 +279,7 @@ void TfrmEditClientDoc::BuildControls()
     CargoBlock->setObjectName(QStringLiteral("CargoBlock"));
     FBody->addWidget(CargoBlock);
 
-    Freight = new TFreightBox(FDm, *Binder, [this] { return DataSet(); }, pnlDocument);
+    Freight = new TFreightBox(FDm, *Binder, [this] { return DataSet(); }, QStringLiteral("CONF_DATE"), pnlDocument);
     FBody->addWidget(Freight);
 
     Binder->BindEdit(eConfNo, QStringLiteral("CONF_NO"));
@@ -387,6 +387,10 @@ void TfrmEditClientDoc::DataSourceDataChange(TField *field)
         FLastClient = client;
         SwitchLanguage();
     }
+    if (!field)
+        Freight->DocumentLoaded();
+    else if (name == QStringLiteral("CONF_DATE"))
+        Freight->DocumentDateChanged(eConfDate, [this] { return orders::ClientDocHasEntries(FDm, FDocId); });
     if (!field || name == QStringLiteral("STATUS"))
         RefreshStatus();
     actnImportContactInfo->setEnabled(!isNull(Doc().FieldValue(QStringLiteral("CLIENT_ID"))));
@@ -586,7 +590,7 @@ bool TfrmEditClientDoc::Validate()
         eConfNo->setFocus();
         return false;
     }
-    return true;
+    return Freight->CheckRate();
 }
 
 bool TfrmEditClientDoc::Prepare()
@@ -770,6 +774,7 @@ void TfrmEditClientDoc::actnPreviewExecute()
     d.foreign = foreign;
     d.number = text(value("CONF_NO"));
     d.date = date(value("CONF_DATE"));
+    d.documentDate = isNull(value("CONF_DATE")) ? QDate() : value("CONF_DATE").toDate();
     d.loadNumber = hasCargo ? cargo("LOAD_NUMBER").toInt() : 1;
     int requestId = cargo("RFQ_ID").toInt();
     if (requestId <= 0 && !IsContract)

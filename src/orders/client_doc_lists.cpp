@@ -10,6 +10,7 @@
 #include "framework/lists/lookup_combo.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
+#include "framework/text/national_currency.h"
 #include "masterdata/masterdata_dm.h"
 #include "masterdata/table_statements.h"
 #include "orders/client_doc_rules.h"
@@ -92,6 +93,7 @@ void SetupDocDataSet(TDataSet &q, TMasterDataDM &dm, bool isContract)
     q.AddCalcField(QStringLiteral("RFQ_TYPE"), TFieldType::String, 30).DisplayLabel = QStringLiteral("Статус");
     q.AddCalcField(QStringLiteral("PRICE_VAT"), TFieldType::Float).DisplayFormat = QStringLiteral("0.##");
     q.AddCalcField(QStringLiteral("PRICE_TOTAL"), TFieldType::Float).DisplayFormat = QStringLiteral("0.##");
+    q.AddCalcField(QStringLiteral("PRICE_CURRENCY"), TFieldType::String, 3).DisplayLabel = QStringLiteral("Валута");
     if (isContract) {
         q.AddField(QStringLiteral("TOTAL_DEALS"), TFieldType::Integer);
         q.AddField(QStringLiteral("COUNT_DEALS"), TFieldType::Integer);
@@ -113,6 +115,9 @@ void SetupDocDataSet(TDataSet &q, TMasterDataDM &dm, bool isContract)
         ds.SetFieldValue(QStringLiteral("DESTINATION_D"), v.destination);
         ds.SetFieldValue(QStringLiteral("PRICE_VAT"), v.priceVat);
         ds.SetFieldValue(QStringLiteral("PRICE_TOTAL"), v.priceTotal);
+        // The national currency the freight is in: that of the document's date.
+        const QVariant date = value("CONF_DATE");
+        ds.SetFieldValue(QStringLiteral("PRICE_CURRENCY"), NationalCurrency(isNull(date) ? QDate() : date.toDate()).code);
         const int status = value("STATUS").toInt();
         if (!isContract) {
             ds.SetFieldValue(QStringLiteral("RFQ_TYPE"),
@@ -503,6 +508,7 @@ TfrmRFQConfList::TfrmRFQConfList(QWidget *owner, TMasterDataDM &dm) : TfrmClient
     AddColumn(Grid, "CLIENT_D", "Товародател", 200, true);
     AddColumn(Grid, "DEADLINE", "Дата на дост.", 90, true);
     AddColumn(Grid, "PRICE", "Навло", 80, false);
+    AddColumn(Grid, "PRICE_CURRENCY", "Валута", 50, false);
     StatusColumn = AddColumn(Grid, "RFQ_TYPE", "Статус", 100, false);
     AddColumn(Grid, "LOAD_DESCRIPTION", "Описание на товара", 240, false);
     Grid->ColumnsChanged();

@@ -1,13 +1,16 @@
 #include "orders/client_doc_rules.h"
 
 #include "framework/data/basedm.h"
+#include "framework/data/dataset.h"
 #include "framework/text/amount_in_words.h"
 #include "framework/text/business_utils.h"
 #include "framework/text/clock.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
 #include "masterdata/masterdata_dm.h"
 #include "masterdata/shared_ops.h"
+#include "orders/request_rules.h"
 
 #include <QStringList>
 
@@ -222,9 +225,28 @@ TContractSummary ContractSummary(int totalDeals, int countDeals, double totalWei
 
 double ContractCarrierFreight(TBaseDM &dm, int contractId)
 {
-    return dm.QueryFloat(Format("select sum(r.PRICE) from RFQ_LOADS rl inner join RFQ r on(r.ID=rl.RFQ_ID) "
-                                "where rl.STATUS in (0,1,2) and rl.RFQ_ADDRESS_ID=%d",
-                                contractId));
+    // Each request's freight in the national currency of the contract's date:
+    // a contract running across the euro changeover adds no leva to euro.
+    const QVariant contractDate = dm.QueryValue(Format("select CONF_DATE from RFQ_CONFIRM where ID=%d", contractId));
+    const bool undated = !contractDate.isValid() || contractDate.isNull();
+    TDataSet q;
+    q.SetTransaction(&dm.IBTransaction);
+    q.SetSelectSQL(Format("select r.PRICE, r.RFQ_DATE from RFQ_LOADS rl inner join RFQ r on(r.ID=rl.RFQ_ID) "
+                          "where rl.STATUS in (0,1,2) and rl.RFQ_ADDRESS_ID=%d",
+                          contractId));
+    q.Open();
+    auto isNull = [](const QVariant &v) { return !v.isValid() || v.isNull(); };
+    double sum = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QVariant price = q.FieldValue(QStringLiteral("PRICE"));
+        if (isNull(price))
+            continue;
+        const QVariant date = q.FieldValue(QStringLiteral("RFQ_DATE"));
+        sum += isNull(date) || undated
+                   ? price.toDouble()
+                   : ToNational(price.toDouble(), date.toDate(), contractDate.toDate());
+    }
+    return sum;
 }
 
 // --- List filters ---
@@ -392,6 +414,10 @@ int CopyClientDocument(TBaseDM &dm, int sourceId)
                     {QStringLiteral("CONF_DATE"), Clock::today()},
                     {QStringLiteral("USER_ID"), dm.CurrentUserId},
                     {QStringLiteral("SOURCE_ID"), sourceId}});
+        // A copy dated across the euro changeover carries its freight into the new national currency.
+        const QVariant sourceDate = dm.QueryValue(Format("select CONF_DATE from RFQ_CONFIRM where ID=%d", sourceId));
+        if (sourceDate.isValid() && !sourceDate.isNull())
+            requests::CarryFreightToDate(dm, QStringLiteral("RFQ_CONFIRM"), newId, sourceDate.toDate(), Clock::today());
 
         const QString cargo = dm.QueryValue(Format("select list(ID, ',') from (select ID from RFQ_LOADS where "
                                                    "RFQ_ADDRESS_ID = %d and PRIME = 1 order by LOAD_NUMBER, ID)",
@@ -458,6 +484,13 @@ QString CargoText(const TClientDocPrint &d, bool english)
 
 }  // namespace
 
+bool ClientDocHasEntries(TBaseDM &dm, int docId)
+{
+    return dm.QueryInteger(QStringLiteral("select count(*) from RFQ_INVOICES where RFQ_LOADS_ID in "
+                                          "(select ID from RFQ_LOADS where RFQ_ADDRESS_ID = %1)")
+                               .arg(docId)) > 0;
+}
+
 QMap<QString, QString> ClientDocumentPrintValues(const TClientDocPrint &d)
 {
     const bool en = d.foreign && !d.isContract;   // contracts print Bulgarian texts only
@@ -501,14 +534,16 @@ QMap<QString, QString> ClientDocumentPrintValues(const TClientDocPrint &d)
     v.insert(QStringLiteral("CC:START_DOUANE"), PlaceText(d.startDouane, false));
     v.insert(QStringLiteral("CC:END_DOUANE"), PlaceText(d.endDouane, false));
 
-    const bool leva = d.currencyCode.isEmpty() || d.currencyCode.compare(QLatin1String("BGN"), Qt::CaseInsensitive) == 0;
-    if (leva) {
-        v.insert(QStringLiteral("CC:DUE"), FormatMoney(d.price) + QStringLiteral(" лв"));
-        v.insert(QStringLiteral("CC:PRICE_LITERAL"),
-                 en ? AmountInWordsEN(QStringLiteral("BGN"), QStringLiteral("leva"), QStringLiteral("stotinki"),
-                                      QStringLiteral(" and "), d.price)
-                    : AmountInWordsBG(QStringLiteral("BGN"), QStringLiteral("лева"), QStringLiteral("ст."),
-                                      QStringLiteral("и"), d.price));
+    // In the national currency of the document's date: no currency chosen,
+    // or the national one itself ("BGN" before the changeover, "EUR" from it).
+    const bool national = d.currencyCode.isEmpty() || IsNationalCurrencyCode(d.currencyCode, d.documentDate);
+    if (national) {
+        const TNationalCurrency n = NationalCurrency(d.documentDate);
+        // The national currency chosen in the currency box: its amount, when the national box is empty.
+        const double amount = d.price == 0 && !d.currencyCode.isEmpty() ? d.currencyAmount : d.price;
+        v.insert(QStringLiteral("CC:DUE"), FormatMoney(amount) + QLatin1Char(' ') + (n.euro ? n.code : QStringLiteral("лв")));
+        v.insert(QStringLiteral("CC:PRICE_LITERAL"), en ? NationalAmountInWordsEN(amount, d.documentDate)
+                                                        : NationalAmountInWordsBG(amount, d.documentDate));
     } else {
         v.insert(QStringLiteral("CC:DUE"), d.dueAsShown);
         v.insert(QStringLiteral("CC:PRICE_LITERAL"),

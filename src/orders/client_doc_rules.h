@@ -168,8 +168,9 @@ struct TClientDocPrint
     QString clientName, contactPerson, postalAddress, billingAddress, phone, fax, email, vatNo, mobile;
     QString truckType, truckRegistration, trailerRegistration, equipment, transportType;
     QString deadline, deadlineHour, loadDate, loadHour;
-    double price = 0;                // PRICE: the freight in leva
-    QString currencyCode;            // empty or "BGN": in leva
+    QDate documentDate;              // the document's date (null: today's), whose national currency it is in
+    double price = 0;                // PRICE: the freight in the national currency
+    QString currencyCode;            // empty or the national currency's code: in the national currency
     QString currencyName;            // as printed (NAME, NAME_ENG for a foreign client)
     double currencyAmount = 0;       // KV_CURRENCY_PAY_PRICE
     QString dueAsShown;              // the currency amount and currency as the editor shows them
@@ -183,6 +184,10 @@ struct TClientDocPrint
     bool withVat = false;
     QString author;
 };
+// Whether expected invoice entries of the document's loads exist: a move of
+// its date across the euro changeover would change what they are in.
+bool ClientDocHasEntries(TBaseDM &dm, int docId);
+
 // Every "CC:" key of the confirmation document, each put on every print
 // ("CC:CARGO_EN" empty for a Bulgarian client and "CC:CARGO" for a foreign
 // one; the places "-CMR-" and "CC:LOAD_NO" "1" where there is nothing else).

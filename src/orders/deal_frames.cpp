@@ -512,6 +512,7 @@ TframeDealsConfList::TframeDealsConfList(QWidget *parent, TMasterDataDM &dm)
         in.trailer = v("TRAILER_REGISTRATION").toString();
         in.loadDate = v("LOAD_DATE_FROM").toDate();
         in.price = v("PRICE");
+        in.documentDate = v("CONF_DATE").toDate();
         in.description = v("LOAD_DESCRIPTION").toString();
         ds.FieldByName(QStringLiteral("INFO")).SetValue(deals::DocumentInfoText(in));
     };

@@ -2,6 +2,7 @@
 
 #include "framework/text/business_utils.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
 
 #include <cmath>
 
@@ -278,8 +279,9 @@ QString DocumentInfoText(const TDocumentInfoInput &in)
     if (!in.trailer.isEmpty())
         s += QStringLiteral(" ремарке: ") + in.trailer;
     s += QStringLiteral("   дата на товарене: ") + FormatDate(in.loadDate);
+    const TNationalCurrency national = NationalCurrency(in.documentDate);
     s += QStringLiteral("   навло: ") + (isNull(in.price) ? QString() : FormatMoney(in.price.toDouble())) +
-         QStringLiteral("лв");
+         (national.euro ? QLatin1Char(' ') + national.shortBG : QStringLiteral("лв"));
     s += QStringLiteral("   товар: ") + in.description;
     return s;
 }

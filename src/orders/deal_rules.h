@@ -111,13 +111,15 @@ struct TDocumentInfoInput
     QString truck, trailer;
     QDate loadDate;
     QVariant price;
+    QDate documentDate;   // the confirmation's date: the currency of its price
     QString description;
 };
 // A contract: " период: " + start + " - " + end + 14 blanks + total deals
 // + "бр, " + total weight + "t" + 15 blanks + "ост. " + remaining deals +
 // "бр, " + remaining weight + "t". A confirmation: " влекач: " + truck
 // (when set) + " ремарке: " + trailer (when set) + "   дата на товарене: "
-// + date + "   навло: " + price + "лв" + "   товар: " + description.
+// + date + "   навло: " + price + "лв" + "   товар: " + description; the
+// price of a confirmation dated from the euro changeover ends in " евро".
 QString DocumentInfoText(const TDocumentInfoInput &in);
 
 // The caption of a filter tab for the deal and document lists.

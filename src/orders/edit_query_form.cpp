@@ -1,6 +1,7 @@
 #include "orders/edit_query_form.h"
 
 #include "orders/document_editing.h"
+#include "orders/freight_box.h"
 
 #include "orders/load_link_menu.h"
 #include "orders/load_pages.h"
@@ -207,6 +208,10 @@ void TfrmEditQuery2::DataSourceDataChange(TField *field)
         if (field)
             DocTypeChanged();
     }
+    if (!field)
+        Freight->DocumentLoaded();
+    else if (name == QStringLiteral("RFQ_DATE"))
+        Freight->DocumentDateChanged(eRFQDate, [this] { return RequestHasPricedRows(FDm, FRequestId); });
     if (!field || name == QStringLiteral("STATUS"))
         RefreshStatus();
     actnImportContactInfo->setEnabled(!isNull(Rfq().FieldValue(QStringLiteral("KARVONEL_ID"))));
@@ -332,7 +337,7 @@ bool TfrmEditQuery2::Validate()
         eRFQNo->setFocus();
         return false;
     }
-    return true;
+    return Freight->CheckRate();
 }
 
 bool TfrmEditQuery2::Prepare()

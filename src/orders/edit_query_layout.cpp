@@ -316,7 +316,7 @@ QWidget *TfrmEditQuery2::BuildDocumentPage()
     v->addWidget(pnlDocumentLoads);
 
     // The freight.
-    Freight = new TFreightBox(FDm, *Binder, [this] { return DataSet(); }, body);
+    Freight = new TFreightBox(FDm, *Binder, [this] { return DataSet(); }, QStringLiteral("RFQ_DATE"), body);
     cbCurrency = Freight->cbCurrency;
     eCurrencyValue = Freight->eCurrencyValue;
     eCurrencyPayPrice = Freight->eCurrencyPayPrice;

@@ -2,7 +2,11 @@
 // The rules of a deal's expenses (RFQ_EXPENSES) that need no window: the VAT
 // and total of a typed net amount, and the defaults of a new row per side.
 
+#include <QDate>
+#include <QString>
 #include <QVariant>
+
+class TBaseDM;
 
 // The sides of an expense (IO_TYPE): who bears the cost.
 inline constexpr int ExpenseCarrierSide = 1;  // " За сметка на ПРЕВОЗВАЧА "
@@ -38,3 +42,19 @@ struct ExpenseDefaultValues
 // Client: HAS_VAT 0, INCLUDE_IN_PRICE 0, TRANSIT 0. Another side throws
 // std::invalid_argument.
 ExpenseDefaultValues ExpenseDefaults(int ioType);
+
+// The date whose national currency a deal's expenses are in (AMT_BG, VAT,
+// AMT_TOTAL): the date of the deal's request, for a load without one the
+// date of its client document, else the deal's own date; null when the load
+// has none of them (today's currency then).
+QDate ExpenseDocumentDate(TBaseDM &dm, int loadId);
+
+// The captions of the national amounts of an expense on date's side of the
+// euro changeover.
+struct ExpenseCaptions
+{
+    QString net;        // list: "НЕТО(лв)" / "НЕТО(евро)"
+    QString vat;        // list: "ДДС (лв.)" / "ДДС (евро)"
+    QString editorNet;  // editor: "НЕТО (лв):" / "НЕТО (евро):"
+};
+ExpenseCaptions ExpenseCaptionsOf(const QDate &date);

@@ -91,7 +91,9 @@ TfrmEditExpense::TfrmEditExpense(QWidget *owner, TMasterDataDM &dm, TExpenseSide
     g->addWidget(label(QStringLiteral("Сума:")), 2, 0);
     g->addWidget(eAmt, 2, 1);
     g->addWidget(cbCurrency, 2, 2, 1, 2);
-    g->addWidget(label(QStringLiteral("НЕТО (лв):")), 3, 0);
+    lblAmtBg = label(ExpenseCaptionsOf(QDate()).editorNet);
+    lblAmtBg->setObjectName(QStringLiteral("lblAmtBg"));
+    g->addWidget(lblAmtBg, 3, 0);
     g->addWidget(eAmtBg, 3, 1);
     g->addWidget(label(QStringLiteral("ДДС:")), 4, 0);
     g->addWidget(chkHasVat, 4, 1, Qt::AlignLeft);
@@ -123,6 +125,8 @@ TfrmEditExpense::TfrmEditExpense(QWidget *owner, TMasterDataDM &dm, TExpenseSide
     g->setColumnStretch(3, 1);
     resize(520, sizeHint().height());
 }
+
+void TfrmEditExpense::ShowNationalCurrency(const QDate &date) { lblAmtBg->setText(ExpenseCaptionsOf(date).editorNet); }
 
 void TfrmEditExpense::Bind(TDataSet *DataSet)
 {
@@ -355,6 +359,20 @@ void TfrmExpenses::Open(int loadId)
     qDeal.Close();
     qDeal.ParamByName(QStringLiteral("LOAD_ID")).SetValue(loadId);
     qDeal.Open();
+    FDocumentDate = ExpenseDocumentDate(FDm, loadId);
+    const ExpenseCaptions captions = ExpenseCaptionsOf(FDocumentDate);
+    for (TSide *s : {&Carrier, &Cargo, &Client}) {
+        s->data->FieldByName(QStringLiteral("AMT_BG")).DisplayLabel = captions.net;
+        s->data->FieldByName(QStringLiteral("VAT")).DisplayLabel = captions.vat;
+        for (int i = 0; i < s->grid->ColumnCount(); ++i) {
+            TGridColumn &c = s->grid->Column(i);
+            if (c.FieldName == QLatin1String("AMT_BG"))
+                c.Title = captions.net;
+            else if (c.FieldName == QLatin1String("VAT"))
+                c.Title = captions.vat;
+        }
+        s->grid->ColumnsChanged();
+    }
     for (TSide *s : {&Carrier, &Cargo, &Client}) {
         s->data->Close();
         s->data->ParamByName(QStringLiteral("LOAD_ID")).SetValue(loadId);
@@ -389,6 +407,7 @@ void TfrmExpenses::RunEditor(TSide &side)
 {
     std::unique_ptr<TfrmEditExpense> editor(CreateChildForm<TfrmEditExpense>(FDm, side.side));
     editor->Bind(side.data);
+    editor->ShowNationalCurrency(FDocumentDate);
     if (ExecEditor)
         ExecEditor(editor.get());
     else

@@ -44,6 +44,9 @@ public:
     TExpenseSide Side() const { return FSide; }
     // Binds the controls to the side's dataset (in insert or edit).
     void Bind(TDataSet *DataSet);
+    // The national amounts name the currency of date (the deal's document date).
+    void ShowNationalCurrency(const QDate &date);
+    QLabel *lblAmtBg = nullptr;
 
 private:
     TExpenseSide FSide;
@@ -76,6 +79,8 @@ public:
     void SetReadOnly();
     bool IsReadOnly() const { return FReadOnly; }
     int LoadId() const { return FLoadId; }
+    // The date whose national currency the deal's amounts are in.
+    QDate DocumentDate() const { return FDocumentDate; }
 
     // The side's actions.
     void NewExpense(TSide &side);
@@ -95,6 +100,7 @@ private:
 
     TMasterDataDM &FDm;
     int FLoadId = 0;
+    QDate FDocumentDate;
     bool FReadOnly = false;
     bool FComputing = false;
 };

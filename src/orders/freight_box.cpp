@@ -3,8 +3,11 @@
 #include "framework/data/dataset.h"
 #include "framework/forms/application.h"
 #include "framework/forms/baseform.h"
+#include "framework/forms/cyrmessagedlg.h"
 #include "framework/lists/field_binder.h"
 #include "framework/lists/lookup_combo.h"
+#include "framework/text/business_utils.h"
+#include "framework/text/national_currency.h"
 #include "masterdata/masterdata_dm.h"
 #include "orders/request_rules.h"
 
@@ -16,6 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QValidator>
+
+#include <cmath>
 
 using namespace requests;
 
@@ -54,8 +59,10 @@ QLineEdit *edit(QWidget *parent, const char *name)
 
 }  // namespace
 
-TFreightBox::TFreightBox(TMasterDataDM &dm, TFieldBinder &binder, std::function<TDataSet *()> record, QWidget *parent)
-    : QGroupBox(QStringLiteral("НАВЛО"), parent), FDm(dm), FBinder(binder), FRecord(std::move(record))
+TFreightBox::TFreightBox(TMasterDataDM &dm, TFieldBinder &binder, std::function<TDataSet *()> record,
+                         const QString &dateField, QWidget *parent)
+    : QGroupBox(QStringLiteral("НАВЛО"), parent), FDm(dm), FBinder(binder), FRecord(std::move(record)),
+      FDateField(dateField)
 {
     setObjectName(QStringLiteral("gbPrice"));
     auto *pg = new QGridLayout(this);
@@ -93,16 +100,23 @@ TFreightBox::TFreightBox(TMasterDataDM &dm, TFieldBinder &binder, std::function<
 
     pg->addWidget(new QLabel(QStringLiteral("Валута"), this), 0, 0);
     pg->addWidget(cbCurrency, 0, 1);
-    pg->addWidget(new QLabel(QStringLiteral("Курс"), this), 0, 2);
+    const TFreightCaptions captions = FreightCaptions(QDate());
+    lblRate = new QLabel(captions.rate, this);
+    lblRate->setObjectName(QStringLiteral("lblRate"));
+    lblNet = new QLabel(captions.net, this);
+    lblNet->setObjectName(QStringLiteral("lblNet"));
+    lblGross = new QLabel(captions.gross, this);
+    lblGross->setObjectName(QStringLiteral("lblGross"));
+    pg->addWidget(lblRate, 0, 2);
     pg->addWidget(eCurrencyValue, 0, 3);
     pg->addWidget(new QLabel(QStringLiteral("Сума"), this), 0, 4);
     pg->addWidget(eCurrencyPayPrice, 0, 5);
-    pg->addWidget(new QLabel(QStringLiteral("Сума НЕТО лв."), this), 1, 0);
+    pg->addWidget(lblNet, 1, 0);
     pg->addWidget(ePrice, 1, 1);
     pg->addWidget(chkWithVat, 1, 2);
     pg->addWidget(new QLabel(QStringLiteral("Сума ДДС"), this), 1, 3);
     pg->addWidget(ePriceVat, 1, 4);
-    pg->addWidget(new QLabel(QStringLiteral("Сума БРУТО лв."), this), 2, 3);
+    pg->addWidget(lblGross, 2, 3);
     pg->addWidget(ePriceTotal, 2, 4);
     pg->addWidget(new QLabel(QStringLiteral("Срок за плащане (дни)"), this), 2, 0);
     pg->addWidget(ePriceDays, 2, 1);
@@ -145,6 +159,93 @@ void TFreightBox::Refused(QWidget *box)
         form->ShowNotice(0, box == eCurrencyValue ? RateRefusedText : MoneyRefusedText);
 }
 
+QDate TFreightBox::DocumentDate() const
+{
+    TDataSet *q = FRecord();
+    if (!q || !q->Active() || FDateField.isEmpty())
+        return QDate();
+    const QVariant v = q->FieldValue(FDateField);
+    return isNull(v) ? QDate() : v.toDate();
+}
+
+void TFreightBox::ShowCurrency()
+{
+    const TFreightCaptions captions = FreightCaptions(DocumentDate());
+    lblRate->setText(captions.rate);
+    lblNet->setText(captions.net);
+    lblGross->setText(captions.gross);
+}
+
+void TFreightBox::DocumentLoaded()
+{
+    FAcceptedDate = DocumentDate();
+    ShowCurrency();
+}
+
+bool TFreightBox::DocumentDateChanged(QWidget *dateEdit, const std::function<bool()> &hasOtherMoney)
+{
+    TDataSet *q = FRecord();
+    if (FRestoringDate || !q || !q->Active())
+        return true;
+    const QDate moved = DocumentDate();
+    if (FAcceptedDate.isValid() && moved.isValid() && !SameNationalCurrency(FAcceptedDate, moved)) {
+        const bool money = HasFreight(q->FieldValue(QStringLiteral("PRICE")),
+                                      q->FieldValue(QStringLiteral("KV_CURRENCY_PAY_PRICE"))) ||
+                           (hasOtherMoney && hasOtherMoney());
+        const QString refusal = DateMoveRefusal(FAcceptedDate, moved, money);
+        if (!refusal.isEmpty()) {
+            FRestoringDate = true;
+            try {
+                if (!q->IsEditing())
+                    q->Edit();
+                q->FieldByName(FDateField).SetValue(FAcceptedDate);
+            } catch (...) {
+                FRestoringDate = false;
+                throw;
+            }
+            FRestoringDate = false;
+            CyrMessageDlg(refusal, mtError, {mbOK});
+            if (dateEdit)
+                dateEdit->setFocus();
+            return false;
+        }
+    }
+    FAcceptedDate = moved;
+    ShowCurrency();
+    return true;
+}
+
+QString TFreightBox::CurrencyCode(const QVariant &currency) const
+{
+    if (isNull(currency) || currency.toInt() == 0)
+        return QString();
+    const QVariant code = FDm.QueryValue(QStringLiteral("select TYPE from CURRENCIES where ID = %1").arg(currency.toInt()));
+    return isNull(code) ? QString() : code.toString().trimmed();
+}
+
+QString TFreightBox::RateProblem() const
+{
+    TDataSet *q = FRecord();
+    if (!q || !q->Active())
+        return QString();
+    const QVariant currency = q->FieldValue(QStringLiteral("KV_CURRENCY_TYPE"));
+    const QVariant rate = q->FieldValue(QStringLiteral("KV_CURRENCY_VALUE"));
+    if (isNull(currency) || isNull(rate))
+        return QString();
+    return RateRefusal(rate.toDouble(), CurrencyCode(currency), DocumentDate());
+}
+
+bool TFreightBox::CheckRate()
+{
+    FBinder.UpdateRecord();
+    const QString problem = RateProblem();
+    if (problem.isEmpty())
+        return true;
+    CyrMessageDlg(problem, mtError, {mbOK});
+    eCurrencyValue->setFocus();
+    return false;
+}
+
 void TFreightBox::LevaEnter()
 {
     TDataSet *q = FRecord();
@@ -152,12 +253,22 @@ void TFreightBox::LevaEnter()
         return;
     FBinder.UpdateRecord();
     const QVariant amount = q->FieldValue(QStringLiteral("KV_CURRENCY_PAY_PRICE"));
-    const QVariant rate = q->FieldValue(QStringLiteral("KV_CURRENCY_VALUE"));
-    if (isNull(amount) || isNull(rate))
+    if (isNull(amount))
         return;
+    const QVariant currency = q->FieldValue(QStringLiteral("KV_CURRENCY_TYPE"));
+    double price = 0;
+    if (IsNationalCurrencyCode(CurrencyCode(currency), DocumentDate())) {
+        // The national currency itself: its amount is the freight, no rate.
+        price = roundx2(amount.toDouble());
+    } else {
+        const QVariant rate = q->FieldValue(QStringLiteral("KV_CURRENCY_VALUE"));
+        if (isNull(rate) || !RateProblem().isEmpty())
+            return;
+        price = LevaFromCurrency(rate.toDouble(), amount.toDouble());
+    }
     if (!q->IsEditing())
         q->Edit();
-    q->FieldByName(QStringLiteral("PRICE")).SetValue(LevaFromCurrency(rate.toDouble(), amount.toDouble()));
+    q->FieldByName(QStringLiteral("PRICE")).SetValue(price);
 }
 
 void TFreightBox::RateEnter()
@@ -168,7 +279,15 @@ void TFreightBox::RateEnter()
     const QVariant currency = q->FieldValue(QStringLiteral("KV_CURRENCY_TYPE"));
     if (isNull(currency) || !isNull(q->FieldValue(QStringLiteral("KV_CURRENCY_VALUE"))))
         return;
-    const QVariant rate = ReadCurrencyRate(FDm, currency.toInt());
+    const QDate date = DocumentDate();
+    const QString code = CurrencyCode(currency);
+    if (IsNationalCurrencyCode(code, date))
+        return;
+    QVariant rate = ReadCurrencyRate(FDm, currency.toInt(), date);
+    // Nothing remembered for the other side's national currency: the fixed rate.
+    if (isNull(rate) && (IsNationalCurrencyCode(code, EuroChangeoverDate().addDays(-1)) ||
+                         IsNationalCurrencyCode(code, EuroChangeoverDate())))
+        rate = NationalCurrency(date).euro ? std::round(100000.0 / kEuroFixedRate) / 100000.0 : kEuroFixedRate;
     if (isNull(rate))
         return;
     if (!q->IsEditing())
@@ -186,5 +305,7 @@ void TFreightBox::RateExit()
     const QVariant rate = q->FieldValue(QStringLiteral("KV_CURRENCY_VALUE"));
     if (isNull(currency) || isNull(rate))
         return;
-    WriteCurrencyRate(FDm, currency.toInt(), rate.toDouble());
+    if (!CheckRate())
+        return;
+    WriteCurrencyRate(FDm, currency.toInt(), DocumentDate(), rate.toDouble());
 }

@@ -3,6 +3,7 @@
 #include "db/db_value.h"
 #include "framework/data/dataset.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
 #include "masterdata/masterdata_dm.h"
 #include "masterdata/table_statements.h"
 
@@ -76,6 +77,9 @@ void CalcRequestFields(TDataSet &q)
     q.SetFieldValue(QStringLiteral("RFQ_TYPE"), v.statusText);
     q.SetFieldValue(QStringLiteral("PRICE_VAT"), v.priceVat);
     q.SetFieldValue(QStringLiteral("PRICE_TOTAL"), v.priceTotal);
+    // The national currency the freight is in: that of the request's date.
+    const QVariant date = value("RFQ_DATE");
+    q.SetFieldValue(QStringLiteral("PRICE_CURRENCY"), NationalCurrency(isNull(date) ? QDate() : date.toDate()).code);
 }
 
 QString RequestDeadlineText(const QVariant &deadline)
@@ -124,6 +128,7 @@ void SetupRequestDataSet(TDataSet &q, TMasterDataDM &dm)
     q.AddCalcField(QStringLiteral("RFQ_TYPE"), TFieldType::String, 10).DisplayLabel = QStringLiteral("Статус");
     q.AddCalcField(QStringLiteral("PRICE_VAT"), TFieldType::Float).DisplayFormat = QStringLiteral("0.##");
     q.AddCalcField(QStringLiteral("PRICE_TOTAL"), TFieldType::Float).DisplayFormat = QStringLiteral("0.##");
+    q.AddCalcField(QStringLiteral("PRICE_CURRENCY"), TFieldType::String, 3).DisplayLabel = QStringLiteral("Валута");
     q.OnCalcFields = [](TDataSet &ds) { CalcRequestFields(ds); };
     // The columns the table fills with 0 when an insert leaves them out; the
     // insert writes every column, so a new row carries them itself.

@@ -145,7 +145,8 @@ TfrmQuerys::TfrmQuerys(QWidget *owner, TMasterDataDM &dm) : TfrmDocListBase(owne
     col("KARVONEL_D", "Превозвач", 180, true);
     col("DEADLINE", "Дата на дост.", 90, true);
     col("PRICE", "Навло", 80, false);
-    col("RFQ_TYPE", "Статус", 90, false);
+    col("PRICE_CURRENCY", "Валута", 50, false);
+    const int statusColumn = col("RFQ_TYPE", "Статус", 90, false);
     col("LOAD_DESCRIPTION", "Описание на товара", 220, false);
     Grid->ColumnsChanged();
     Grid->SetReadOnly(true);
@@ -159,9 +160,9 @@ TfrmQuerys::TfrmQuerys(QWidget *owner, TMasterDataDM &dm) : TfrmDocListBase(owne
                    QStringLiteral("KARVONEL_D"), QStringLiteral("DEADLINE")},
                   {QStringLiteral("RFQ_NO"), QStringLiteral("RFQ_DATE"), QStringLiteral("LOAD_CODE,UNLOAD_CODE"),
                    QStringLiteral("KARVONEL_D"), QStringLiteral("DEADLINE")});
-    // GridColumns7GetCellParams: the status column by status.
-    Grid->Model()->OnGetCellParams = [this](TCellParams &p) {
-        if (p.Column != 7 || !qRFQ.Active())
+    // The status column coloured by status.
+    Grid->Model()->OnGetCellParams = [this, statusColumn](TCellParams &p) {
+        if (p.Column != statusColumn || !qRFQ.Active())
             return;
         const QColor c = StatusColor(qRFQ.FieldByName(QStringLiteral("STATUS")).ValueAt(p.Row));
         if (c.isValid())

@@ -7,8 +7,10 @@
 #include "framework/text/clock.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
 #include "framework/text/win1251.h"
 
+#include <cmath>
 #include <utility>
 
 namespace requests {
@@ -341,6 +343,7 @@ int CopyRequest(TBaseDM &dm, TDataSet &rfq, TDataSet &qLoads, TDataSet &qLoadsR,
                 ++n;
             const QString shown = RfqNoD(n, series);
             newId = dm.GetCounterValue(RequestCounter);
+            const QVariant sourceDate = rfq.FieldValue(QStringLiteral("RFQ_DATE"));
             dm.AppendCopy(rfq, newId);
             auto set = [&rfq](const char *name, const QVariant &value) {
                 if (TField *f = rfq.FindField(QString::fromLatin1(name)))
@@ -358,6 +361,19 @@ int CopyRequest(TBaseDM &dm, TDataSet &rfq, TDataSet &qLoads, TDataSet &qLoadsR,
             set("INVOICED_BY", 0);
             set("INVOICE_NOTES", QVariant());
             set("IS_DISABLED", 0);
+            // A copy dated across the euro changeover carries its freight into the new national currency.
+            if (!isNull(sourceDate) && !SameNationalCurrency(sourceDate.toDate(), today)) {
+                const QVariant currency = rfq.FieldValue(QStringLiteral("KV_CURRENCY_TYPE"));
+                const QString code =
+                    hasKey(currency)
+                        ? text(dm.QueryValue(QStringLiteral("select TYPE from CURRENCIES where ID = %1").arg(currency.toInt())))
+                        : QString();
+                const TFreightValues f = FreightForDate(
+                    {rfq.FieldValue(QStringLiteral("PRICE")), rfq.FieldValue(QStringLiteral("KV_CURRENCY_VALUE"))}, code,
+                    sourceDate.toDate(), today);
+                set("PRICE", f.price);
+                set("KV_CURRENCY_VALUE", f.rate);
+            }
             rfq.Post();
 
             if (!qLoadsCopy.Active())
@@ -502,18 +518,81 @@ bool IsRateText(const QString &text)
 
 double LevaFromCurrency(double rate, double amount) { return roundx2(rate * amount); }
 
-QString CurrencyRateKey(int currencyId) { return QStringLiteral("currency_rate") + QString::number(currencyId); }
-
-QVariant ReadCurrencyRate(TBaseDM &dm, int currencyId)
+QVariant ReadCurrencyRate(TBaseDM &dm, int currencyId, const QDate &documentDate)
 {
-    const QString stored = dm.GetConfigValue(CurrencyRateKey(currencyId));
+    const QString stored = dm.GetConfigValue(CurrencyRateKey(currencyId, documentDate));
     const std::optional<double> rate = ParseNumber(stored);
     return rate ? QVariant(*rate) : QVariant();
 }
 
-void WriteCurrencyRate(TBaseDM &dm, int currencyId, double rate)
+void WriteCurrencyRate(TBaseDM &dm, int currencyId, const QDate &documentDate, double rate)
 {
-    dm.SetConfigValue(CurrencyRateKey(currencyId), FormatFloat(rate));
+    dm.SetConfigValue(CurrencyRateKey(currencyId, documentDate), FormatFloat(rate));
+}
+
+TFreightCaptions FreightCaptions(const QDate &date)
+{
+    const QString unit = NationalCurrency(date).shortBG;
+    return {QStringLiteral("Курс (%1 за 1)").arg(unit), QStringLiteral("Сума НЕТО ") + unit,
+            QStringLiteral("Сума БРУТО ") + unit};
+}
+
+bool HasFreight(const QVariant &price, const QVariant &currencyAmount)
+{
+    auto set = [](const QVariant &v) { return !isNull(v) && std::llround(v.toDouble() * 100.0) != 0; };
+    return set(price) || set(currencyAmount);
+}
+
+TFreightValues FreightForDate(const TFreightValues &freight, const QString &currencyCode, const QDate &from,
+                              const QDate &to)
+{
+    if (SameNationalCurrency(from, to))
+        return freight;
+    auto national = [&](const QVariant &v) { return isNull(v) ? v : QVariant(ToNational(v.toDouble(), from, to)); };
+    TFreightValues f{national(freight.price), freight.rate};
+    const bool toEuro = NationalCurrency(to).euro;
+    auto fiveDecimals = [](double x) { return std::round(x * 100000.0) / 100000.0; };
+    if (currencyCode.trimmed().isEmpty())
+        return f;
+    if (IsNationalCurrencyCode(currencyCode, to))
+        f.rate = QVariant();
+    else if (IsNationalCurrencyCode(currencyCode, from))
+        f.rate = fiveDecimals(toEuro ? 1.0 / kEuroFixedRate : kEuroFixedRate);
+    else if (!isNull(freight.rate))
+        f.rate = fiveDecimals(toEuro ? freight.rate.toDouble() / kEuroFixedRate : freight.rate.toDouble() * kEuroFixedRate);
+    return f;
+}
+
+void CarryFreightToDate(TBaseDM &dm, const QString &table, int id, const QDate &from, const QDate &to)
+{
+    if (SameNationalCurrency(from, to))
+        return;
+    TDataSet q;
+    q.SetTransaction(&dm.IBTransaction);
+    q.SetSelectSQL(QStringLiteral("select d.PRICE, d.KV_CURRENCY_VALUE, c.TYPE from %1 d "
+                                  "left join CURRENCIES c on c.ID = d.KV_CURRENCY_TYPE where d.ID = %2")
+                       .arg(table)
+                       .arg(id));
+    q.Open();
+    if (q.IsEmpty())
+        return;
+    const TFreightValues f = FreightForDate(
+        {q.FieldValue(QStringLiteral("PRICE")), q.FieldValue(QStringLiteral("KV_CURRENCY_VALUE"))},
+        text(q.FieldValue(QStringLiteral("TYPE"))), from, to);
+    q.Close();
+    dm.ExecSQL(QStringLiteral("update %1 set PRICE = :P, KV_CURRENCY_VALUE = :R where ID = %2").arg(table).arg(id),
+               {{QStringLiteral("P"), f.price}, {QStringLiteral("R"), f.rate}});
+}
+
+bool RequestHasPricedRows(TBaseDM &dm, int requestId)
+{
+    return dm.QueryInteger(QStringLiteral(
+               "select count(*) from RFQ_ADDRESSES where RFQ_ID = %1 and "
+               "(coalesce(BGN_PRICE, 0) <> 0 or coalesce(CURRENCY_CHARGE_PRICE, 0) <> 0)")
+                               .arg(requestId)) > 0 ||
+           dm.QueryInteger(QStringLiteral("select count(*) from RFQ_INVOICES where RFQ_ID = %1 or RFQ_LOADS_ID in "
+                                          "(select ID from RFQ_LOADS where RFQ_ID = %1)")
+                               .arg(requestId)) > 0;
 }
 
 unsigned RequestStatusColor(const QVariant &status)
@@ -582,13 +661,24 @@ QMap<QString, QString> RfqPrintValues(const TRfqPrintInput &in)
     const QString vatText =
         withVat ? QStringLiteral("плюс 20% ДДС") : QStringLiteral("Към навлото не се начислява ДДС.");
     v["RFQ:VAT_TEXT"] = vatText;
-    const double amount = r.value("KV_CURRENCY_PAY_PRICE").toDouble();
-    v["RFQ:ArrangementsBG"] =
-        Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(amount), in.currencyCode,
-               AmountInWordsBG(in.currencyCode, in.currencyName, QString(), QStringLiteral("и"), amount), vatText);
-    v["RFQ:ArrangementsEN"] =
-        Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(amount), in.currencyCode,
-               AmountInWordsEN(in.currencyCode, in.currencyName, QString(), QString(), amount), QString());
+    if (in.currencyCode.isEmpty()) {
+        // No currency chosen: the national freight, in the currency of the request's date.
+        const QDate date = r.value("RFQ_DATE").toDate();
+        const double price = r.value("PRICE").toDouble();
+        const QString code = NationalCurrency(date).code;
+        v["RFQ:ArrangementsBG"] = Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(price), code,
+                                         NationalAmountInWordsBG(price, date), vatText);
+        v["RFQ:ArrangementsEN"] = Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(price), code,
+                                         NationalAmountInWordsEN(price, date), QString());
+    } else {
+        const double amount = r.value("KV_CURRENCY_PAY_PRICE").toDouble();
+        v["RFQ:ArrangementsBG"] =
+            Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(amount), in.currencyCode,
+                   AmountInWordsBG(in.currencyCode, in.currencyName, QString(), QStringLiteral("и"), amount), vatText);
+        v["RFQ:ArrangementsEN"] =
+            Format(QStringLiteral("%.2f  %s (%s) %s. "), roundx2(amount), in.currencyCode,
+                   AmountInWordsEN(in.currencyCode, in.currencyName, QString(), QString(), amount), QString());
+    }
     v["RFQ:ArrangementsBGText"] = col("ARRANGEMENTS");
     v["RFQ:ArrangementsENText"] = col("ARRANGEMENTS");
     v["RFQ:RFQLOADCOUNTRY"] = in.loadCountryName;

@@ -167,14 +167,46 @@ TRequestVocabulary RequestVocabulary(bool isForeign);
 bool IsMoneyText(const QString &text);
 // A typed rate: digits and at most one ".".
 bool IsRateText(const QString &text);
-// The freight in leva of a currency amount at a rate, in cents.
+// The national freight of a currency amount at a rate, in cents.
 double LevaFromCurrency(double rate, double amount);
-// "currency_rate" + the currency's key.
-QString CurrencyRateKey(int currencyId);
-// The last rate stored for the currency; NULL when none or not a number.
-QVariant ReadCurrencyRate(TBaseDM &dm, int currencyId);
-// Stores the rate as its shortest text.
-void WriteCurrencyRate(TBaseDM &dm, int currencyId, double rate);
+// The last rate stored for the currency on documentDate's side of the
+// changeover (CurrencyRateKey); NULL when none or not a number.
+QVariant ReadCurrencyRate(TBaseDM &dm, int currencyId, const QDate &documentDate);
+// Stores the rate as its shortest text under the key of documentDate's side.
+void WriteCurrencyRate(TBaseDM &dm, int currencyId, const QDate &documentDate, double rate);
+
+// The captions of the freight box for a document of date (null: today): the
+// national amounts name the national currency of that date, the rate says it
+// is national currency per unit of the chosen one.
+struct TFreightCaptions {
+    QString rate;    // "Курс (лв. за 1)" / "Курс (евро за 1)"
+    QString net;     // "Сума НЕТО лв." / "Сума НЕТО евро"
+    QString gross;   // "Сума БРУТО лв." / "Сума БРУТО евро"
+};
+TFreightCaptions FreightCaptions(const QDate &date);
+// A freight is entered: the national or the currency amount is set and not 0.
+bool HasFreight(const QVariant &price, const QVariant &currencyAmount);
+// The freight of a document copied from one date to another (a copy is dated
+// today). On the same side of the euro changeover nothing changes. Across it
+// the national amounts are converted at the fixed rate (to the cent), and the
+// rate follows the new national currency: none for a currency that is the
+// national one of the new date, the old national currency's value in the new
+// one for the lev or euro chosen as a foreign currency, any other rate
+// converted at the fixed rate (to 5 decimals).
+struct TFreightValues {
+    QVariant price;  // PRICE: the national freight (its VAT and gross are computed from it)
+    QVariant rate;   // KV_CURRENCY_VALUE
+};
+TFreightValues FreightForDate(const TFreightValues &freight, const QString &currencyCode, const QDate &from,
+                              const QDate &to);
+// FreightForDate over the row of table (RFQ or RFQ_CONFIRM) with key id,
+// stored; the row's currency read from CURRENCIES.
+void CarryFreightToDate(TBaseDM &dm, const QString &table, int id, const QDate &from, const QDate &to);
+
+// Whether the request has money that a move of its date across the
+// changeover would change the meaning of: loaders with prices, or expected
+// invoice entries of the request or of its loads.
+bool RequestHasPricedRows(TBaseDM &dm, int requestId);
 
 // --- Status ---
 

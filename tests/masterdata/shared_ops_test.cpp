@@ -7,6 +7,7 @@
 #include "db/transaction.h"
 #include "framework/data/basedm.h"
 #include "framework/data/dataset.h"
+#include "framework/text/clock.h"
 #include "framework/text/win1251.h"
 #include "support/db/test_database.h"
 
@@ -39,21 +40,26 @@ protected:
     QVariant value(const QString &sql) { return dm.QueryValue(sql); }
     int count(const QString &sql) { return dm.QueryInteger(sql); }
 
-    void addRequest(int id, int status, double price, int withVat, int currency = 0, double payPrice = 0)
+    // Documents of 2025 unless told: their national amounts are in leva.
+    void addRequest(int id, int status, double price, int withVat, int currency = 0, double payPrice = 0,
+                    const QDate &date = QDate(2025, 6, 2))
     {
         dm.ExecSQL(QStringLiteral("insert into RFQ (ID, RFQ_NO, STATUS, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, "
-                                  "PRICE, WITH_VAT, KV_CURRENCY_TYPE, KV_CURRENCY_PAY_PRICE, INVOICED) "
-                                  "values (:ID, :ID, :STATUS, 1, 1, 1, :PRICE, :VAT, :CUR, :PAY, 1)"),
+                                  "PRICE, WITH_VAT, KV_CURRENCY_TYPE, KV_CURRENCY_PAY_PRICE, INVOICED, RFQ_DATE) "
+                                  "values (:ID, :ID, :STATUS, 1, 1, 1, :PRICE, :VAT, :CUR, :PAY, 1, :D)"),
                    {{"ID", id}, {"STATUS", status}, {"PRICE", price}, {"VAT", withVat},
-                    {"CUR", currency ? QVariant(currency) : QVariant()}, {"PAY", payPrice}});
+                    {"CUR", currency ? QVariant(currency) : QVariant()}, {"PAY", payPrice},
+                    {"D", date.isValid() ? QVariant(date) : QVariant()}});
     }
-    void addConfirm(int id, int status, double price, int withVat, int currency = 0, double payPrice = 0)
+    void addConfirm(int id, int status, double price, int withVat, int currency = 0, double payPrice = 0,
+                    const QDate &date = QDate(2025, 6, 2))
     {
         dm.ExecSQL(QStringLiteral("insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO, STATUS, PRICE, WITH_VAT, "
-                                  "KV_CURRENCY_TYPE, KV_CURRENCY_PAY_PRICE) "
-                                  "values (:ID, 1, :ID, :STATUS, :PRICE, :VAT, :CUR, :PAY)"),
+                                  "KV_CURRENCY_TYPE, KV_CURRENCY_PAY_PRICE, CONF_DATE) "
+                                  "values (:ID, 1, :ID, :STATUS, :PRICE, :VAT, :CUR, :PAY, :D)"),
                    {{"ID", id}, {"STATUS", status}, {"PRICE", price}, {"VAT", withVat},
-                    {"CUR", currency ? QVariant(currency) : QVariant()}, {"PAY", payPrice}});
+                    {"CUR", currency ? QVariant(currency) : QVariant()}, {"PAY", payPrice},
+                    {"D", date.isValid() ? QVariant(date) : QVariant()}});
     }
     void addLoad(int id, int requestId, int confirmId, int status = 1)
     {
@@ -363,6 +369,44 @@ TEST_F(SharedOpsTest, ClientEntryFromTheConfirmationFreight)
     }
     // Stored for good, through another attachment.
     EXPECT_EQ(tdb.value("select count(*) from RFQ_INVOICES where IO_TYPE = 1 and PDATE is null").toInt(), 4);
+}
+
+// An entry without a foreign currency is in the national currency of its
+// document's date: its AMT_BG holds leva for a 2025 document, euro for a 2026
+// one; a document without a date takes today's.
+TEST_F(SharedOpsTest, EntryWithoutCurrencyTakesTheNationalCurrencyOfTheDocumentDate)
+{
+    FixedClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+    struct Case
+    {
+        QDate date;
+        int currency;
+        int expected;
+    } cases[] = {
+        {QDate(2025, 12, 31), 0, sample::CurrencyBGN},
+        {QDate(2026, 1, 1), 0, sample::CurrencyEUR},
+        {QDate(2026, 3, 2), 0, sample::CurrencyEUR},
+        {QDate(), 0, sample::CurrencyEUR},
+        // A currency chosen stays whatever the date: a lev price of 2026 is a foreign one.
+        {QDate(2026, 3, 2), sample::CurrencyBGN, sample::CurrencyBGN},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        ++n;
+        addConfirm(300 + n, 1, 100, 1, c.currency, c.currency ? 195.58 : 0, c.date);
+        addLoad(400 + n, 0, 300 + n);
+        RefreshClientInvoiceEntry(dm, 400 + n);
+        addRequest(500 + n, 1, 80, 0, c.currency, c.currency ? 156.47 : 0, c.date);
+        RefreshCarrierInvoiceEntry(dm, 500 + n);
+        const auto client = clientEntries(400 + n), carrier = carrierEntries(500 + n);
+        ASSERT_EQ(client.size(), 1u) << "case " << n;
+        ASSERT_EQ(carrier.size(), 1u) << "case " << n;
+        EXPECT_EQ(client[0].currency, c.expected) << "case " << n;
+        EXPECT_EQ(carrier[0].currency, c.expected) << "case " << n;
+        // Nothing is converted: the document's figures as they stand.
+        EXPECT_DOUBLE_EQ(client[0].amtBg, 100) << "case " << n;
+        EXPECT_DOUBLE_EQ(carrier[0].amtBg, 80) << "case " << n;
+    }
 }
 
 TEST_F(SharedOpsTest, ClientEntryIsReplacedWhenTheFreightChanges)

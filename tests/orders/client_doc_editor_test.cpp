@@ -10,10 +10,12 @@
 #include "framework/lists/lookup_combo.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
+#include "framework/text/national_currency.h"
 #include "orders/client_doc_editor.h"
 #include "orders/client_doc_lists.h"
 #include "orders/deal_pick.h"
 #include "orders/edit_query_form.h"
+#include "orders/freight_box.h"
 #include "orders/load_block.h"
 #include "reports/documents/report_engine.h"
 #include "request_editor_fixture.h"
@@ -432,8 +434,9 @@ TEST_F(ClientDocEditor, PreviewPrintsTheConfirmationInTheClientsLanguage)
         EXPECT_EQ(reports.Last().Value("RFQ_NUMBER"), "7");
         EXPECT_EQ(reports.Last().Value("CLIENT_ADDR"), "п.к. 9");
         EXPECT_EQ(reports.Last().Value("CLIENT_MOBILE"), "0899 6");
-        EXPECT_EQ(reports.Last().Value("DUE"), "1234.50 лв");
-        EXPECT_TRUE(reports.Last().Value("PRICE_LITERAL").contains("ст.")) << reports.Last().Value("PRICE_LITERAL").toStdString();
+        // Dated in 2026: the national freight is in euro.
+        EXPECT_EQ(reports.Last().Value("DUE"), "1234.50 EUR");
+        EXPECT_EQ(reports.Last().Value("PRICE_LITERAL"), "хиляда двеста тридесет и четири евро и 50 евроцента");
         EXPECT_EQ(reports.Last().Value("CARGO"), " \r\nПалети");
 
         // A foreign client: the English form, then the e-mail question.
@@ -455,6 +458,39 @@ TEST_F(ClientDocEditor, PreviewPrintsTheConfirmationInTheClientsLanguage)
     EXPECT_EQ(str("select CL_SEND_CONFIRM || '/' || RFQ_CLCONFSEND_ID || '/' || CLIENT_ID from RFQ_CONFIRM where ID = 40"),
               "1/1/2");
     EXPECT_TRUE(GlobalValues().Names().filter(QRegularExpression("^CC:")).isEmpty());
+}
+
+// A 2026 confirmation names the euro in its freight box; its date does not
+// cross back into 2025 while it has a freight or its deal an expected entry.
+TEST_F(ClientDocEditor, DateMoveAcrossTheChangeoverIsRefusedWhileThereIsMoney)
+{
+    addConfirmation(40, 7);
+    TMessageRecorder messages;
+    auto &l = Open(conf);
+    Edit(l, 40, [&](TfrmEditClientDoc &e) {
+        TDataSet &q = *e.DataSet();
+        EXPECT_EQ(e.Freight->lblNet->text(), "Сума НЕТО евро");
+        EXPECT_EQ(e.Freight->lblRate->text(), "Курс (евро за 1)");
+        TField &date = q.FieldByName("CONF_DATE");
+        date.SetValue(QDate(2025, 12, 31));  // the freight of 1500 is in euro
+        EXPECT_EQ(date.AsDate(), QDate(2026, 3, 1));
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.Last().Text, DateMoveRefusal(QDate(2026, 3, 1), QDate(2025, 12, 31), true));
+        date.SetValue(QDate(2026, 1, 1));  // the same side
+        EXPECT_EQ(date.AsDate(), QDate(2026, 1, 1));
+
+        q.FieldByName("PRICE").Clear();
+        dm.ExecSQL("insert into RFQ_INVOICES (ID, IO_TYPE, RFQ_ID, RFQ_LOADS_ID, AMT, AMT_BG, CURRENCY) "
+                   "values (1, 1, 0, 9040, 10, 10, 2)");
+        date.SetValue(QDate(2025, 12, 31));
+        EXPECT_EQ(date.AsDate(), QDate(2026, 1, 1));
+        EXPECT_EQ(messages.Count(), 2);
+        dm.ExecSQL("delete from RFQ_INVOICES");
+        date.SetValue(QDate(2025, 12, 31));  // nothing in it: moves, and the box says leva
+        EXPECT_EQ(date.AsDate(), QDate(2025, 12, 31));
+        EXPECT_EQ(messages.Count(), 2);
+        EXPECT_EQ(e.Freight->lblNet->text(), "Сума НЕТО лв.");
+    });
 }
 
 TEST_F(ClientDocEditor, ContractCountsItsLinkedDealsAndIsClosed)

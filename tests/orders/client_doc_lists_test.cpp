@@ -156,12 +156,13 @@ TEST_F(ClientDocLists, ConfirmationsShowTheirTextsColoursAndCounterWithoutAnEdit
     EXPECT_EQ(m.CellText(0, 2), "DE - BG");
     EXPECT_EQ(m.CellText(0, 3), "Клиент Седем");
     EXPECT_EQ(m.CellText(0, 5), "1500.00");
-    EXPECT_EQ(m.CellText(0, 6), "77-01");
-    EXPECT_EQ(m.CellText(1, 6), "Сторн.(5-01)");
-    EXPECT_EQ(m.CellText(2, 6), "Висяща");
+    EXPECT_EQ(m.CellText(0, 6), "BGN");  // the national currency of the document's date
+    EXPECT_EQ(m.CellText(0, 7), "77-01");
+    EXPECT_EQ(m.CellText(1, 7), "Сторн.(5-01)");
+    EXPECT_EQ(m.CellText(2, 7), "Висяща");
     const QColor window = l.Grid->palette().color(QPalette::Base);
-    EXPECT_EQ(m.CellParams(0, 6).Background, BlendColor(window, QColor(0xFF, 0xFF, 0x00), 0.5));
-    EXPECT_EQ(m.CellParams(2, 6).Background, BlendColor(window, QColor(0xFF, 0x99, 0x00), 0.5));
+    EXPECT_EQ(m.CellParams(0, 7).Background, BlendColor(window, QColor(0xFF, 0xFF, 0x00), 0.5));
+    EXPECT_EQ(m.CellParams(2, 7).Background, BlendColor(window, QColor(0xFF, 0x99, 0x00), 0.5));
     EXPECT_FALSE(m.CellParams(2, 5).Background.isValid());
     EXPECT_EQ(l.lblStatus->text(), " Запис № 1 от общо 3");
     EXPECT_EQ(l.mmoComments->toPlainText(), "Бележка");

@@ -257,6 +257,14 @@ TEST_F(ClientDocs, RegeneratedEntriesTakeTheNewPrice)
     EXPECT_EQ(Int("select count(*) from RFQ_INVOICES where RFQ_LOADS_ID = 102 and AMT = 1800"), 1);
     EXPECT_EQ(Int("select count(*) from RFQ_INVOICES where RFQ_LOADS_ID = 103"), 0);
     EXPECT_DOUBLE_EQ(ContractCarrierFreight(dm, 3), 1000);   // two deals of request 10 at 500
+
+    // A 2026 contract with a deal of a 2025 request: the leva in euro, at the fixed rate.
+    dm.ExecSQL("update RFQ_CONFIRM set CONF_DATE = '2026-01-10' where ID = 3");
+    dm.ExecSQL("update RFQ set RFQ_DATE = '2026-01-12' where ID = 10");
+    Request(11, 78, 1);
+    dm.ExecSQL("update RFQ set RFQ_DATE = '2025-12-20', PRICE = 195.58 where ID = 11");
+    Load(104, 11, 3, 0, 1, "78-01");
+    EXPECT_DOUBLE_EQ(ContractCarrierFreight(dm, 3), 1100);
 }
 
 // Saving a contract of many deals costs as many statements as one of two.
@@ -343,6 +351,15 @@ TEST_F(ClientDocs, ACopyIsANewDocument)
               1);
     EXPECT_EQ(Int("select count(*) from RFQ_LOADS where ID = 100 and RFQ_ADDRESS_ID = 1 and STATUS = 1"), 1);
 
+    // A copy made after the euro changeover of a document in leva: the freight in euro.
+    {
+        const FixedClock later(QDateTime(QDate(2026, 1, 7), QTime(9, 0)));
+        dm.ExecSQL("update RFQ_CONFIRM set PRICE = 1955.83 where ID = 2");
+        const int euro = CopyClientDocument(dm, 2);
+        EXPECT_DOUBLE_EQ(dm.QueryValue(QString("select PRICE from RFQ_CONFIRM where ID = %1").arg(euro)).toDouble(), 1000);
+        EXPECT_DOUBLE_EQ(dm.QueryValue("select PRICE from RFQ_CONFIRM where ID = 2").toDouble(), 1955.83);
+    }
+
     const int contract = CopyClientDocument(dm, 3);
     EXPECT_EQ(Int(QString("select CONF_NO from RFQ_CONFIRM where ID = %1").arg(contract)), 9);
     EXPECT_EQ(Int(QString("select count(*) from RFQ_CONFIRM where ID = %1 and IS_CONTRACT = 1 and COUNT_DEALS = 0 "
@@ -360,6 +377,7 @@ TEST(ClientDocPrint, EveryKeyInBothLanguages)
     TClientDocPrint d;
     d.number = "12";
     d.date = "05.3.2024";
+    d.documentDate = QDate(2024, 3, 5);
     d.loadNumber = 1;
     d.clientName = "Клиент ООД";
     d.truckType = "Композиция";
@@ -427,6 +445,47 @@ TEST(ClientDocPrint, EveryKeyInBothLanguages)
     EXPECT_EQ(v.value("CC:VAT_TEXT"), "ПЛЮС 20% ДДС");
     EXPECT_EQ(v.value("CC:DUE_DAYS"), "платими 30 calendar days");
     EXPECT_EQ(v.value("CC:CARGO_EN"), "Палети, 13.60 лин. м., 33 бр. Бруто: 24000 кг. \r\nстъкло");
+}
+
+// The national freight of a confirmation or contract names the currency of its
+// date; the currency chosen that is the national one of the date prints as
+// national too, and the lev chosen in 2026 is a foreign currency like any other.
+TEST(ClientDocPrint, NationalFreightFollowsTheDocumentDate)
+{
+    struct Case {
+        QDate date;
+        bool foreign;
+        const char *code;      // the chosen currency, "" for none
+        double price, amount;  // PRICE, KV_CURRENCY_PAY_PRICE
+        const char *due, *words;
+    };
+    const Case cases[] = {
+        {QDate(2025, 12, 31), false, "", 120.05, 0, "120.05 лв", "сто и двадесет лева и 05 ст."},
+        {QDate(2025, 12, 31), true, "BGN", 120.05, 120.05, "120.05 лв", "one hundred and twenty leva and 05 stotinki"},
+        {QDate(2026, 1, 1), false, "", 120.05, 0, "120.05 EUR", "сто и двадесет евро и 05 евроцента"},
+        {QDate(2026, 1, 2), true, "", 120.05, 0, "120.05 EUR", "one hundred and twenty euro and 05 cents"},
+        // The euro chosen for a 2026 document: no rate, its own amount when the national box is empty.
+        {QDate(2026, 2, 1), false, "EUR", 0, 61.38, "61.38 EUR", "шестдесет и едно евро и 38 евроцента"},
+        {QDate(2026, 2, 1), false, "BGN", 61.38, 120.05, "120.05 BGN", "сто и двадесет лева 05"},
+    };
+    for (const Case &c : cases) {
+        TClientDocPrint d;
+        d.documentDate = c.date;
+        d.foreign = c.foreign;
+        d.price = c.price;
+        d.currencyCode = c.code;
+        d.currencyName = QString::fromUtf8(c.code) == "BGN" ? QStringLiteral("Български лев") : QStringLiteral("Евро");
+        d.currencyAmount = c.amount;
+        d.dueAsShown = QStringLiteral("%1 %2").arg(QString::number(c.amount, 'f', 2), QString::fromUtf8(c.code));
+        const QMap<QString, QString> v = ClientDocumentPrintValues(d);
+        EXPECT_EQ(v.value("CC:DUE"), QString::fromUtf8(c.due)) << c.date.toString().toStdString() << c.code;
+        EXPECT_EQ(v.value("CC:PRICE_LITERAL"), QString::fromUtf8(c.words)) << c.date.toString().toStdString() << c.code;
+    }
+    // A new document without a date yet: today's currency.
+    const FixedClock clock(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+    TClientDocPrint d;
+    d.price = 10;
+    EXPECT_EQ(ClientDocumentPrintValues(d).value("CC:DUE"), "10.00 EUR");
 }
 
 }  // namespace

@@ -139,7 +139,11 @@ TEST(DealTexts, StatusesNumbersExpensesAndInformation)
     conf.loadDate = QDate(2024, 3, 10);
     conf.price = 1500.0;
     conf.description = "Плодове";
+    conf.documentDate = QDate(2025, 12, 31);
     EXPECT_EQ(DocumentInfoText(conf), " влекач: CA1234AB   дата на товарене: 10.3.2024   навло: 1500.00лв   товар: Плодове");
+    // A confirmation dated from the euro changeover holds its freight in euro.
+    conf.documentDate = QDate(2026, 1, 1);
+    EXPECT_EQ(DocumentInfoText(conf), " влекач: CA1234AB   дата на товарене: 10.3.2024   навло: 1500.00 евро   товар: Плодове");
 }
 
 }  // namespace

@@ -123,6 +123,22 @@ int main(int argc, char **argv)
         for (TfrmExpenses::TSide *s : {&exp.Carrier, &exp.Cargo, &exp.Client})
             exp.EditExpense(*s);
     }
+    {
+        // The same deal under a request of 2026: its amounts are in euro.
+        dm.ExecSQL("update RFQ set RFQ_DATE = '2026-02-10' where ID = (select RFQ_ID from RFQ_LOADS where ID = 1001)");
+        TfrmExpenses exp(nullptr, dm);
+        exp.Open(1001);
+        exp.show();
+        app.processEvents();
+        exp.grab().save(out + "/expenses_2026.png");
+        exp.ExecEditor = [&](TfrmEditExpense *e) {
+            e->show();
+            app.processEvents();
+            e->grab().save(out + "/expense_editor_2026.png");
+            return 0;
+        };
+        exp.EditExpense(exp.Carrier);
+    }
     dm.Disconnect();
     DestroyAppSettings();
     return 0;

@@ -7,7 +7,9 @@
 #include "framework/lists/lookup_combo.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
+#include "framework/text/national_currency.h"
 #include "orders/edit_query_form.h"
+#include "orders/freight_box.h"
 #include "orders/request_dataset.h"
 #include "orders/request_list.h"
 #include "orders/request_list_rules.h"
@@ -29,6 +31,7 @@
 #include <memory>
 
 using namespace requests;
+namespace sample = testsupport::sample;
 
 namespace {
 
@@ -345,22 +348,178 @@ TEST_F(EditQuery, LocksFollowStatusAndUser)
     EXPECT_EQ(cancelled.lblStatus->text(), "СТАТУС: Сторнирана");
 }
 
-TEST_F(EditQuery, MoneyBoxesRateKeyAndLeva)
+// The rate box means national currency per unit of the chosen currency on the
+// request's date: leva per euro in 2025, euro per dollar in 2026, each side
+// remembered under its own key.
+TEST_F(EditQuery, MoneyBoxesRateKeyAndNationalFreightBySideOfTheChangeover)
+{
+    TMessageRecorder messages;
+    struct Case {
+        QDate date;
+        int currency;
+        const char *key, *stored;
+        double rate, price;
+        const char *rateLabel, *net, *gross;
+    };
+    const Case cases[] = {
+        {QDate(2025, 12, 20), sample::CurrencyEUR, "currency_rate2", "1.95583", 1.95583, 100.00, "Курс (лв. за 1)",
+         "Сума НЕТО лв.", "Сума БРУТО лв."},
+        {QDate(2026, 3, 10), sample::CurrencyUSD, "currency_rate3_EUR", "0.86", 0.86, 43.97, "Курс (евро за 1)",
+         "Сума НЕТО евро", "Сума БРУТО евро"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        TfrmEditQuery2 &e = NewEditor();
+        qRFQ.FieldByName("KARVONEL_ID").SetValue(1);
+        qRFQ.FieldByName("RFQ_DATE").SetValue(c.date);  // no money yet: any date
+        EXPECT_EQ(e.Freight->lblRate->text(), c.rateLabel);
+        EXPECT_EQ(e.Freight->lblNet->text(), c.net);
+        EXPECT_EQ(e.Freight->lblGross->text(), c.gross);
+        dm.SetConfigValue(c.key, c.stored);
+        qRFQ.FieldByName("KV_CURRENCY_TYPE").SetValue(c.currency);
+        e.eCurrencyValueEnter();
+        EXPECT_DOUBLE_EQ(qRFQ.FieldByName("KV_CURRENCY_VALUE").AsFloat(), c.rate);
+        QTest::keyClicks(e.eCurrencyPayPrice, "51.13x9");  // the letter and a third decimal are refused
+        EXPECT_EQ(e.eCurrencyPayPrice->text(), "51.13");
+        e.eKarvonelPriceEnter();
+        EXPECT_DOUBLE_EQ(qRFQ.FieldByName("PRICE").AsFloat(), c.price);
+        qRFQ.FieldByName("KV_CURRENCY_VALUE").SetValue(1.5);
+        e.eCurrencyValueExit();
+        EXPECT_EQ(dm.GetConfigValue(c.key), "1.5");
+        ed.reset();
+        qRFQ.Cancel();
+    }
+    // Neither side wrote the other's key.
+    EXPECT_EQ(dm.GetConfigValue("currency_rate2_EUR"), "");
+    EXPECT_EQ(dm.GetConfigValue("currency_rate3"), "");
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
+}
+
+// The lev on a 2026 request, or the euro on a 2025 one, is a foreign currency:
+// without a remembered rate the fixed one is proposed; a remembered one wins.
+TEST_F(EditQuery, FixedRateProposedForTheOtherSidesNationalCurrency)
+{
+    TMessageRecorder messages;
+    struct Case {
+        QDate date;
+        int currency;
+        const char *remembered;
+        double rate;
+    };
+    const Case cases[] = {
+        {QDate(2026, 3, 10), sample::CurrencyBGN, nullptr, 0.51129},
+        {QDate(2025, 12, 20), sample::CurrencyEUR, nullptr, 1.95583},
+        {QDate(2026, 3, 10), sample::CurrencyUSD, nullptr, 0},
+        {QDate(2026, 3, 10), sample::CurrencyBGN, "0.5113", 0.5113},
+    };
+    for (const Case &c : cases) {
+        if (c.remembered)
+            dm.SetConfigValue(CurrencyRateKey(c.currency, c.date), c.remembered);
+        TfrmEditQuery2 &e = NewEditor();
+        qRFQ.FieldByName("RFQ_DATE").SetValue(c.date);
+        qRFQ.FieldByName("KV_CURRENCY_TYPE").SetValue(c.currency);
+        e.eCurrencyValueEnter();
+        if (c.rate == 0)
+            EXPECT_TRUE(qRFQ.FieldByName("KV_CURRENCY_VALUE").IsNull());
+        else
+            EXPECT_DOUBLE_EQ(qRFQ.FieldByName("KV_CURRENCY_VALUE").AsFloat(), c.rate) << c.date.toString().toStdString();
+        ed.reset();
+        qRFQ.Cancel();
+    }
+}
+
+// A rate of 0, or any rate for the national currency itself, is refused: the
+// message, nothing computed, nothing remembered, no save. The national
+// currency chosen takes its amount as the freight, without a rate.
+TEST_F(EditQuery, RateRefusedForZeroAndForTheNationalCurrency)
+{
+    TMessageRecorder messages;
+    struct Case {
+        QDate date;
+        int currency;
+        double rate;
+        const char *code, *key;
+    };
+    const Case cases[] = {
+        {QDate(2026, 3, 10), sample::CurrencyUSD, 0, "USD", "currency_rate3_EUR"},
+        {QDate(2025, 6, 2), sample::CurrencyUSD, 0, "USD", "currency_rate3"},
+        {QDate(2026, 3, 10), sample::CurrencyEUR, 1.95583, "EUR", "currency_rate2_EUR"},
+        {QDate(2025, 6, 2), sample::CurrencyBGN, 1, "BGN", "currency_rate1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const int before = messages.Count();
+        TfrmEditQuery2 &e = NewEditor();
+        qRFQ.FieldByName("KARVONEL_ID").SetValue(1);
+        qRFQ.FieldByName("RFQ_DATE").SetValue(c.date);
+        qRFQ.FieldByName("KV_CURRENCY_TYPE").SetValue(c.currency);
+        qRFQ.FieldByName("KV_CURRENCY_PAY_PRICE").SetValue(250);
+        qRFQ.FieldByName("KV_CURRENCY_VALUE").SetValue(c.rate);
+        e.Freight->eCurrencyValue->setText(QString::number(c.rate));
+        e.eCurrencyValueExit();
+        ASSERT_EQ(messages.Count(), before + 1);
+        EXPECT_EQ(messages.Last().Text, RateRefusal(c.rate, c.code, c.date));
+        EXPECT_EQ(dm.GetConfigValue(c.key), "");
+        e.eKarvonelPriceEnter();
+        if (c.rate == 0)
+            EXPECT_TRUE(qRFQ.FieldByName("PRICE").IsNull());
+        EXPECT_FALSE(e.Save());
+        EXPECT_EQ(messages.Count(), before + 2);
+        EXPECT_EQ(integer("select count(*) from RFQ"), 0);
+        if (c.rate != 0) {
+            // Without a rate the national currency's amount is the freight itself.
+            qRFQ.FieldByName("KV_CURRENCY_VALUE").Clear();
+            e.eKarvonelPriceEnter();
+            EXPECT_DOUBLE_EQ(qRFQ.FieldByName("PRICE").AsFloat(), 250);
+            e.eCurrencyValueEnter();  // and no rate is proposed for it
+            EXPECT_TRUE(qRFQ.FieldByName("KV_CURRENCY_VALUE").IsNull());
+        }
+        ed.reset();
+        qRFQ.Cancel();
+    }
+}
+
+// The date of a request with a freight, priced loaders or expected entries
+// does not cross the changeover: the message, the date put back.
+TEST_F(EditQuery, DateMoveAcrossTheChangeoverIsRefusedOnceThereIsMoney)
 {
     TMessageRecorder messages;
     TfrmEditQuery2 &e = NewEditor();
+    const int id = e.RequestId();
     qRFQ.FieldByName("KARVONEL_ID").SetValue(1);
-    dm.SetConfigValue("currency_rate2", "1.95583");
-    qRFQ.FieldByName("KV_CURRENCY_TYPE").SetValue(2);
-    e.eCurrencyValueEnter();
-    EXPECT_DOUBLE_EQ(qRFQ.FieldByName("KV_CURRENCY_VALUE").AsFloat(), 1.95583);
-    QTest::keyClicks(e.eCurrencyPayPrice, "51.13x9");  // the letter and a third decimal are refused
-    EXPECT_EQ(e.eCurrencyPayPrice->text(), "51.13");
-    e.eKarvonelPriceEnter();
-    EXPECT_DOUBLE_EQ(qRFQ.FieldByName("PRICE").AsFloat(), 100.00);
-    qRFQ.FieldByName("KV_CURRENCY_VALUE").SetValue(1.96);
-    e.eCurrencyValueExit();
-    EXPECT_EQ(dm.GetConfigValue("currency_rate2"), "1.96");
+    TField &date = qRFQ.FieldByName("RFQ_DATE");
+    date.SetValue(QDate(2025, 12, 30));  // nothing entered yet: allowed
+    EXPECT_EQ(e.Freight->lblNet->text(), "Сума НЕТО лв.");
+    qRFQ.FieldByName("PRICE").SetValue(100);
+    struct Case {
+        QDate to;
+        bool refused;
+        QDate stays;
+    };
+    const Case cases[] = {
+        {QDate(2026, 1, 1), true, QDate(2025, 12, 30)},
+        {QDate(2025, 12, 31), false, QDate(2025, 12, 31)},
+        {QDate(2027, 5, 1), true, QDate(2025, 12, 31)},
+    };
+    for (const Case &c : cases) {
+        const int before = messages.Count();
+        date.SetValue(c.to);
+        EXPECT_EQ(date.AsDate(), c.stays) << c.to.toString().toStdString();
+        EXPECT_EQ(messages.Count(), before + (c.refused ? 1 : 0));
+        if (c.refused)
+            EXPECT_EQ(messages.Last().Text, DateMoveRefusal(c.stays, c.to, true));
+        EXPECT_EQ(e.Freight->lblNet->text(), "Сума НЕТО лв.");
+    }
+    // Without a freight, a priced loader or an expected entry holds it as well.
+    qRFQ.FieldByName("PRICE").Clear();
+    dm.ExecSQL(QStringLiteral("insert into RFQ_INVOICES (ID, IO_TYPE, RFQ_ID, RFQ_LOADS_ID, AMT, AMT_BG, CURRENCY) "
+                              "values (1, 2, %1, 0, 10, 10, 1)").arg(id));
+    date.SetValue(QDate(2026, 1, 2));
+    EXPECT_EQ(date.AsDate(), QDate(2025, 12, 31));
+    dm.ExecSQL("delete from RFQ_INVOICES");
+    date.SetValue(QDate(2026, 1, 2));
+    EXPECT_EQ(date.AsDate(), QDate(2026, 1, 2));
+    EXPECT_EQ(e.Freight->lblNet->text(), "Сума НЕТО евро");
 }
 
 TEST_F(EditQuery, PreviewPrintsInTheCarriersLanguageAndTheEmailFlagsAreStored)

@@ -62,6 +62,10 @@ int main(int argc, char **argv)
         "(%1, %2, 0, 0, %3, %4, 0, '%5', '2026-03-10', 2, 2, 'DE', 'Industriestr. %4', 'рампа 3', '2026-03-12', "
         "'08:00-12:00', 2, 2, 'Zollamt Nord', 1, 1, 'BG', 'бул. Ботевградско шосе %4', 1, 1, 'Митница София', "
         "'2026-03-16', 'до 16:00', 13.6, 24000, 33, 'Машинни части на палети', 'Безопасен')";
+    // Requests of both currencies: 1 and 3 of March 2026 pay 1000 US dollars at
+    // 0.86 euro each; 2 of December 2025 pays 1000 euro at 1.95583 leva each.
+    dm.ExecSQL("update RFQ set KV_CURRENCY_TYPE = 3, KV_CURRENCY_VALUE = 0.86, PRICE = 860 where ID in (1, 3)");
+    dm.ExecSQL("update RFQ set RFQ_DATE = '2025-12-15' where ID = 2");
     dm.ExecSQL(QString::fromUtf8(load).arg(11).arg(1).arg(0).arg(1).arg("101A-01"));
     dm.ExecSQL(QString::fromUtf8(load).arg(31).arg(3).arg(0).arg(1).arg("103A-01"));
     dm.ExecSQL(QString::fromUtf8(load).arg(32).arg(3).arg(0).arg(2).arg("103A-02"));

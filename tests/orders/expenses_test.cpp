@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -220,6 +221,42 @@ TEST_F(ExpensesTest, ReadOnlyLeavesOnlyCloseAndTheFootersSumEachSide)
     EXPECT_EQ(m->FooterText(m->FindColumn("AMT_TOTAL")), "1120.50");
     TDataSetModel *k = form->Carrier.grid->Model();
     EXPECT_EQ(k->FooterText(k->FindColumn("AMT_TOTAL")), "10.00");
+}
+
+// The national amounts of a deal's expenses are in the currency of the deal's
+// document: its request, or the client document of a load without one.
+TEST_F(ExpensesTest, NationalColumnsNameTheCurrencyOfTheDealsDocumentDate)
+{
+    struct Case {
+        int load;
+        const char *update;  // the document's date moved
+        const char *net, *vat, *editorNet;
+    };
+    const Case cases[] = {
+        {11, nullptr, "НЕТО(лв)", "ДДС (лв.)", "НЕТО (лв):"},
+        {11, "update RFQ set RFQ_DATE = '2026-01-01' where ID = 1", "НЕТО(евро)", "ДДС (евро)", "НЕТО (евро):"},
+        {15, "update RFQ_CONFIRM set CONF_DATE = '2025-12-31' where ID = 23", "НЕТО(лв)", "ДДС (лв.)", "НЕТО (лв):"},
+        {15, "update RFQ_CONFIRM set CONF_DATE = '2026-01-02' where ID = 23", "НЕТО(евро)", "ДДС (евро)", "НЕТО (евро):"},
+    };
+    for (const Case &c : cases) {
+        if (c.update)
+            dm.ExecSQL(QString::fromUtf8(c.update));
+        form->Open(c.load);
+        for (TfrmExpenses::TSide *side : {&form->Carrier, &form->Cargo, &form->Client}) {
+            QStringList titles;
+            for (int i = 0; i < side->grid->ColumnCount(); ++i)
+                titles << side->grid->Column(i).Title;
+            EXPECT_TRUE(titles.contains(QString::fromUtf8(c.net))) << titles.join('|').toStdString();
+            EXPECT_TRUE(titles.contains(QString::fromUtf8(c.vat))) << titles.join('|').toStdString();
+        }
+        QString shown;
+        form->ExecEditor = [&](TfrmEditExpense *e) {
+            shown = e->lblAmtBg->text();
+            return 0;
+        };
+        form->NewExpense(form->Cargo);
+        EXPECT_EQ(shown, QString::fromUtf8(c.editorNet)) << c.load;
+    }
 }
 
 }  // namespace

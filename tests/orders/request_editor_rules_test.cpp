@@ -162,15 +162,26 @@ TEST_F(RequestEditorDb, NextNumberAndDuplicateShownNumber)
     EXPECT_EQ(CountSameShownNumber(dm, "12A' or '1'='1", 3), 0);
 }
 
-TEST_F(RequestEditorDb, RateIsKeptPerCurrency)
+TEST_F(RequestEditorDb, RateIsKeptPerCurrencyAndSideOfTheChangeover)
 {
-    EXPECT_FALSE(ReadCurrencyRate(dm, 2).isValid());
-    WriteCurrencyRate(dm, 2, 1.95583);
-    EXPECT_EQ(dm.GetConfigValue("currency_rate2"), "1.95583");
-    EXPECT_DOUBLE_EQ(ReadCurrencyRate(dm, 2).toDouble(), 1.95583);
-    EXPECT_FALSE(ReadCurrencyRate(dm, 3).isValid());
-    dm.SetConfigValue("currency_rate3", "abc");
-    EXPECT_FALSE(ReadCurrencyRate(dm, 3).isValid());
+    const QDate lev(2025, 12, 31), euro(2026, 1, 1);
+    EXPECT_FALSE(ReadCurrencyRate(dm, 3, lev).isValid());
+    WriteCurrencyRate(dm, 3, lev, 1.6589);     // leva per dollar
+    WriteCurrencyRate(dm, 3, euro, 0.85316);   // euro per dollar
+    struct Case { const char *key; QDate date; const char *text; double rate; };
+    const Case cases[] = {
+        {"currency_rate3", lev, "1.6589", 1.6589},
+        {"currency_rate3_EUR", euro, "0.85316", 0.85316},
+    };
+    for (const Case &c : cases) {
+        // The text FormatFloat writes, as the rate import writes it too.
+        EXPECT_EQ(dm.GetConfigValue(c.key), c.text);
+        EXPECT_DOUBLE_EQ(ReadCurrencyRate(dm, 3, c.date).toDouble(), c.rate) << c.key;
+    }
+    EXPECT_DOUBLE_EQ(ReadCurrencyRate(dm, 3, QDate(2026, 7, 1)).toDouble(), 0.85316);
+    EXPECT_FALSE(ReadCurrencyRate(dm, 4, euro).isValid());
+    dm.SetConfigValue("currency_rate4_EUR", "abc");
+    EXPECT_FALSE(ReadCurrencyRate(dm, 4, euro).isValid());
 }
 
 TEST_F(RequestEditorDb, LoadsDataSetStoresAndShowsTheLink)
@@ -308,6 +319,85 @@ protected:
     }
     TDataSet rfq, q, qr, qc;
 };
+
+// A copy of a December 2025 request made in January 2026: its leva become
+// euro at the fixed rate, its dollar rate euro per dollar; the original keeps its leva.
+TEST_F(RequestCopy, AcrossTheChangeoverCarriesTheFreightIntoTheNewCurrency)
+{
+    rfq.Cancel();
+    dm.ExecSQL("update RFQ set RFQ_DATE = '2025-12-15', KV_CURRENCY_TYPE = 3, KV_CURRENCY_VALUE = 1.6589, "
+               "KV_CURRENCY_PAY_PRICE = 482.25 where ID = 5");
+    rfq.Close();
+    rfq.Open();
+    rfq.Edit();
+    FixedClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+    const int id = CopyRequest(dm, rfq, q, qr, qc, 1);
+    const QString where = QStringLiteral(" from RFQ where ID = %1").arg(id);
+    EXPECT_DOUBLE_EQ(dm.QueryValue("select PRICE" + where).toDouble(), 409.03);
+    EXPECT_DOUBLE_EQ(dm.QueryValue("select KV_CURRENCY_PAY_PRICE" + where).toDouble(), 482.25);
+    EXPECT_DOUBLE_EQ(dm.QueryValue("select KV_CURRENCY_VALUE" + where).toDouble(), 0.84818);
+    EXPECT_DOUBLE_EQ(dm.QueryValue("select PRICE from RFQ where ID = 5").toDouble(), 800);
+}
+
+// A request without a currency prints its national freight in the currency of
+// its date; one with a currency prints that currency as before.
+TEST(RfqPrint, NationalFreightNamesTheCurrencyOfTheRequestDate)
+{
+    struct Case {
+        QDate date;
+        const char *code;
+        const char *bg, *en;
+    };
+    const Case cases[] = {
+        {QDate(2025, 12, 31), "", "120.05  BGN (сто и двадесет лева и 05 ст.) плюс 20% ДДС. ",
+         "120.05  BGN (one hundred and twenty leva and 05 stotinki) . "},
+        {QDate(2026, 1, 1), "", "120.05  EUR (сто и двадесет евро и 05 евроцента) плюс 20% ДДС. ",
+         "120.05  EUR (one hundred and twenty euro and 05 cents) . "},
+        {QDate(2026, 1, 1), "USD", "61.00  USD (", nullptr},  // the currency's own amount and words
+    };
+    for (const Case &c : cases) {
+        TRfqPrintInput in;
+        in.request = {{"RFQ_DATE", c.date}, {"PRICE", 120.05}, {"KV_CURRENCY_PAY_PRICE", 61.0}, {"WITH_VAT", 1}};
+        in.currencyCode = QString::fromLatin1(c.code);
+        in.currencyName = in.currencyCode.isEmpty() ? QString() : QStringLiteral("долара");
+        const QMap<QString, QString> v = RfqPrintValues(in);
+        if (in.currencyCode.isEmpty())
+            EXPECT_EQ(v["RFQ:ArrangementsBG"], QString::fromUtf8(c.bg)) << c.date.toString().toStdString();
+        else
+            EXPECT_TRUE(v["RFQ:ArrangementsBG"].startsWith(QString::fromUtf8(c.bg))) << v["RFQ:ArrangementsBG"].toStdString();
+        if (c.en)
+            EXPECT_EQ(v["RFQ:ArrangementsEN"], QString::fromUtf8(c.en)) << c.date.toString().toStdString();
+    }
+}
+
+TEST(FreightForDate, ConvertsOnlyAcrossTheChangeover)
+{
+    const QDate lev(2025, 12, 15), euro(2026, 1, 5);
+    struct Case {
+        const char *name;
+        const char *code;
+        QDate from, to;
+        TFreightValues in, out;
+    };
+    const QVariant none;
+    const Case cases[] = {
+        {"same side", "USD", euro, QDate(2026, 6, 1), {800, 0.86}, {800, 0.86}},
+        {"no currency", "", lev, euro, {1955.83, none}, {1000.00, none}},
+        {"dollar", "USD", lev, euro, {800, 1.6589}, {409.03, 0.84818}},
+        {"no price", "USD", lev, euro, {none, 1.6589}, {none, 0.84818}},
+        {"euro becomes national", "EUR", lev, euro, {1955.83, 1.95583}, {1000.00, none}},
+        {"lev becomes foreign", "BGN", lev, euro, {100, none}, {51.13, 0.51129}},
+        {"back into leva", "USD", euro, lev, {100, 0.85}, {195.58, 1.66246}},
+    };
+    for (const Case &c : cases) {
+        const TFreightValues f = FreightForDate(c.in, QString::fromLatin1(c.code), c.from, c.to);
+        for (auto [got, expected] : {std::pair{f.price, c.out.price}, std::pair{f.rate, c.out.rate}}) {
+            EXPECT_EQ(got.isNull() || !got.isValid(), expected.isNull() || !expected.isValid()) << c.name;
+            if (expected.isValid() && !expected.isNull())
+                EXPECT_DOUBLE_EQ(got.toDouble(), expected.toDouble()) << c.name;
+        }
+    }
+}
 
 TEST_F(RequestCopy, IsANewDocumentWithNewDeals)
 {

@@ -128,16 +128,23 @@ TEST_F(RequestList, OpensOnAllWithCounterNotesAndColours)
     EXPECT_EQ(Ids(), (QList<int>{10, 11, 12, 13}));
     EXPECT_EQ(l.lblStatus->text(), " Запис № 1 от общо 4");
     EXPECT_EQ(l.mmoComments->toPlainText(), "Бележка 1");
-    EXPECT_EQ(l.Grid->Model()->CellText(0, 7), "Висяща");
-    EXPECT_EQ(l.Grid->Model()->CellText(3, 7), "Висяща");  // status 3
+    EXPECT_EQ(l.Grid->Model()->CellText(0, 8), "Висяща");
+    EXPECT_EQ(l.Grid->Model()->CellText(3, 8), "Висяща");  // status 3
     const QColor window = l.Grid->palette().color(QPalette::Base);
-    EXPECT_EQ(l.Grid->Model()->CellParams(0, 7).Background, BlendColor(window, QColor(0xFF, 0x99, 0x00), 0.5));
-    EXPECT_EQ(l.Grid->Model()->CellParams(1, 7).Background, BlendColor(window, QColor(0xFF, 0xFF, 0x00), 0.5));
-    EXPECT_EQ(l.Grid->Model()->CellParams(2, 7).Background, BlendColor(window, QColor(0x00, 0x00, 0xFF), 0.3));
-    EXPECT_FALSE(l.Grid->Model()->CellParams(3, 7).Background.isValid());
+    EXPECT_EQ(l.Grid->Model()->CellParams(0, 8).Background, BlendColor(window, QColor(0xFF, 0x99, 0x00), 0.5));
+    EXPECT_EQ(l.Grid->Model()->CellParams(1, 8).Background, BlendColor(window, QColor(0xFF, 0xFF, 0x00), 0.5));
+    EXPECT_EQ(l.Grid->Model()->CellParams(2, 8).Background, BlendColor(window, QColor(0x00, 0x00, 0xFF), 0.3));
+    EXPECT_FALSE(l.Grid->Model()->CellParams(3, 8).Background.isValid());
     EXPECT_FALSE(l.Grid->Model()->CellParams(0, 6).Background.isValid());
     EXPECT_EQ(l.Grid->Model()->CellText(0, 3), "BG - DE");
     EXPECT_EQ(l.Grid->Model()->CellText(0, 6), "100.00");
+    // The freight's currency: the national one of each request's date.
+    EXPECT_EQ(l.Grid->Model()->CellText(0, 7), "BGN");
+    dm.ExecSQL("update RFQ set RFQ_DATE = '2026-01-01' where ID = 11");
+    l.qRFQ.Close();
+    l.qRFQ.Open();
+    EXPECT_EQ(l.Grid->Model()->CellText(0, 7), "BGN");
+    EXPECT_EQ(l.Grid->Model()->CellText(1, 7), "EUR");
     EXPECT_TRUE(l.btnExcelExport->isVisibleTo(&l));
     EXPECT_TRUE(l.actnInsert->isEnabled());
     EXPECT_TRUE(l.actnEdit->isEnabled());

@@ -116,7 +116,7 @@ TEST_F(ClosureScreens, ConfirmAndPayBothSidesThenFinishInvoicing)
         Set(ed, "AMT_BG", 700.0);
         Set(ed, "INVOICE_ID", ed->qInvoices.FieldByName("ID").Value());
         EXPECT_EQ(ed->eAmt->text(), "700.00");
-        EXPECT_EQ(ed->cbCurrency->Text(), "BGN");
+        EXPECT_EQ(ed->cbCurrency->Text(), "EUR");  // the entry of a document of 2026 is in euro
         EXPECT_TRUE(ed->btnOk->isEnabled());
         ed->cbPaymentType->setCurrentText("КАСА");
         EXPECT_TRUE(ed->Save());
