@@ -459,6 +459,26 @@ QString TfrmBaseGridReport::UseReportCurrency(const reports::TReportFilters &Fil
     return FCaptionNote;
 }
 
+void TfrmBaseGridReport::AddNationalFields(TDataSet &DataSet, const QStringList &Fields, const QString &DateField)
+{
+    for (const QString &name : Fields) {
+        DataSet.AddCalcField(name + QStringLiteral("_D"), TFieldType::Float);
+        NationalFields.insert(name + QStringLiteral("_D"));
+    }
+    auto previous = DataSet.OnCalcFields;
+    DataSet.OnCalcFields = [this, Fields, DateField, previous](TDataSet &ds) {
+        const TField *date = ds.FindField(DateField);
+        const QDate day = date ? date->Value().toDate() : QDate();
+        for (const QString &name : Fields) {
+            const TField *from = ds.FindField(name);
+            if (from)
+                ds.FieldByName(name + QStringLiteral("_D")).SetValue(Currency.Convert(from->Value(), day));
+        }
+        if (previous)
+            previous(ds);
+    };
+}
+
 void TfrmBaseGridReport::btnExcelExportClick()
 {
     // National amounts carry their currency's code in the export's titles.

@@ -133,6 +133,11 @@ protected:
     // the NationalFields columns; answers the caption's note
     // (reports::CurrencyCaptionNote), which the export leaves out of its name.
     QString UseReportCurrency(const reports::TReportFilters &Filters);
+    // Adds to DataSet (before it opens) a calculated field NAME + "_D" for
+    // each national amount NAME: the row's NAME in Currency, converted from
+    // the national currency of the row's DateField; the grid shows the "_D"
+    // fields (they join NationalFields).
+    void AddNationalFields(TDataSet &DataSet, const QStringList &Fields, const QString &DateField);
 
     void AfterCreate() override;
     void AfterShow() override;

@@ -215,7 +215,7 @@ QString ExpensesReportQuery()
 {
     const QStringList lines = {
         QStringLiteral("Select"),
-        QStringLiteral("rl.id LOAD_ID, rl.DEAL_no, rl.DEAL_date,rl.rfq_id RFQ_ID,"),
+        QStringLiteral("rl.id LOAD_ID, rl.DEAL_no, rl.DEAL_date,rl.rfq_id RFQ_ID, r.RFQ_DATE,"),
         QStringLiteral("c.name C_NAME,"),
         QStringLiteral("c.client_bgint_type C_BGINT_TYPE,"),
         QStringLiteral("s.name S_NAME,"),
