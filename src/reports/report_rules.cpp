@@ -152,7 +152,12 @@ const LevWord LevWords[] = {{"Лева", "Евро"}, {"лева", "евро"}, 
 
 QString NationalTitle(const QString &title, const TReportCurrency &c)
 {
-    if (!c.Euro)
+    return NationalTitle(title, c.Date);
+}
+
+QString NationalTitle(const QString &title, const QDate &date)
+{
+    if (!NationalCurrency(date).euro)
         return title;
     QString t = title;
     for (const LevWord &w : LevWords)

@@ -112,6 +112,8 @@ QString CurrencyCaptionNote(const TReportCurrency &currency);
 // "Платено(лв)", "НЕТО(лв)", "Сума Лв.", "Клиенти неплатени - лева") in the
 // report's currency: unchanged in leva, the euro's word in its place in euro.
 QString NationalTitle(const QString &title, const TReportCurrency &currency);
+// The same for the national currency of a date (a null date: today's).
+QString NationalTitle(const QString &title, const QDate &date);
 
 // The title of a national-amount column in a CSV export: the lev's word
 // dropped and the currency's code added to the lower line: "Сума Лева" ->

@@ -75,14 +75,21 @@ TEST(ClosureRules, PaymentDefaults)
 
 TEST(ClosureRules, Texts)
 {
-    // A leva-only freight shows the leva price in "BGN".
-    EXPECT_EQ(FreightText(QVariant(), QVariant(), QString(), 1500.0), "1500.00 BGN");
-    EXPECT_EQ(FreightText(0.0, 0, QStringLiteral("EUR"), 1500.0), "1500.00 BGN");
-    EXPECT_EQ(FreightText(766.94, 2, QStringLiteral("EUR"), 1500.0), "766.94 EUR");
+    // A freight in the national currency only shows its price in the
+    // national currency of the document's date.
+    const QDate lev(2025, 12, 31), euro(2026, 1, 1);
+    EXPECT_EQ(FreightText(QVariant(), QVariant(), QString(), 1500.0, lev), "1500.00 BGN");
+    EXPECT_EQ(FreightText(0.0, 0, QStringLiteral("EUR"), 1500.0, lev), "1500.00 BGN");
+    EXPECT_EQ(FreightText(QVariant(), QVariant(), QString(), 766.94, euro), "766.94 EUR");
+    EXPECT_EQ(FreightText(766.94, 2, QStringLiteral("EUR"), 1500.0, lev), "766.94 EUR");
     EXPECT_EQ(TermText(30, 1), "30 кал. дни");
     EXPECT_EQ(TermText(15, 2), "15 раб. дни");
     EXPECT_EQ(TermText(QVariant(), QVariant()), "0 раб. дни");
-    EXPECT_EQ(ExpenseText(1234.5), "1234.50 лв.");
+    EXPECT_EQ(ExpenseText(1234.5, lev), "1234.50 лв.");
+    EXPECT_EQ(ExpenseText(1234.5, euro), "1234.50 евро");
+    EXPECT_EQ(NationalLabel(QStringLiteral("НЕТО (лв):"), lev), QStringLiteral("НЕТО (лв):"));
+    EXPECT_EQ(NationalLabel(QStringLiteral("НЕТО (лв):"), euro), QStringLiteral("НЕТО (евро):"));
+    EXPECT_EQ(NationalLabel(QStringLiteral("Сума(лв.)"), euro), QStringLiteral("Сума(евро)"));
     EXPECT_TRUE(ShowExpense(0.01));
     EXPECT_FALSE(ShowExpense(0.004));
     EXPECT_FALSE(ShowExpense(-5));
