@@ -63,14 +63,20 @@ QString NationalLabel(const QString &caption, const QDate &date)
 
 PaymentValues PaymentDefaults(PaymentValues typed, const PaidInvoice &invoice)
 {
-    if (empty(typed.amtBg))
-        typed.amtBg = money(PaymentInEntryCurrency(invoice.total - invoice.paid, invoice.date, typed.date));
+    // What is paid in the entry's national currency.
+    double inEntry = 0;
+    if (empty(typed.amtBg)) {
+        inEntry = money(invoice.total - invoice.paid);
+        typed.amtBg = money(PaymentInEntryCurrency(inEntry, invoice.date, typed.date));
+    } else {
+        inEntry = PaymentInEntryCurrency(typed.amtBg.toDouble(), typed.date, invoice.date);
+    }
     if (empty(typed.amt)) {
         // The national amount paid in the invoice's currency; an invoice
         // without net or total gives no rate, and the amount stays for the
         // user to type.
         if (invoice.amtBg != 0 && invoice.total != 0) {
-            const double leva = PaymentInEntryCurrency(typed.amtBg.toDouble(), typed.date, invoice.date);
+            const double leva = inEntry;
             typed.amt = money(invoice.total / invoice.amtBg * (leva * invoice.amt / invoice.total));
         } else {
             typed.amt = QVariant();

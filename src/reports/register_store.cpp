@@ -77,16 +77,16 @@ void SetupPaymentDataSet(TDataSet &q, Side side)
 
 namespace {
 
-// The register rows of one side with the date their amounts belong to.
+// The register rows of one side: the date their amounts belong to, then columns.
 QString EntriesWithDates(Side side, const QString &columns, const QString &where)
 {
     if (side == Side::Client)
-        return QStringLiteral("select %1, %2 ENTRY_DATE from RFQ_INVOICES i "
+        return QStringLiteral("select %2 ENTRY_DATE, %1 from RFQ_INVOICES i "
                               "left join RFQ_LOADS l on l.ID = i.RFQ_LOADS_ID "
                               "left join RFQ_CONFIRM rc on rc.ID = l.RFQ_ADDRESS_ID "
                               "left join RFQ r on r.ID = l.RFQ_ID where %3")
             .arg(columns, reports::RegisterRowDate(reports::RegisterDateSide::Client), where);
-    return QStringLiteral("select %1, %2 ENTRY_DATE from RFQ_INVOICES i left join RFQ r on r.ID = i.RFQ_ID where %3")
+    return QStringLiteral("select %2 ENTRY_DATE, %1 from RFQ_INVOICES i left join RFQ r on r.ID = i.RFQ_ID where %3")
         .arg(columns, reports::RegisterRowDate(reports::RegisterDateSide::Carrier), where);
 }
 
@@ -260,14 +260,14 @@ SideTotals ReadSideTotals(TBaseDM &dm, Side side, int ownerId)
     // are converted at the fixed rate.
     SideTotals t;
     for (int r = 0; r < q.RecordCount(); ++r) {
-        const QDate d = q.Fields(2).ValueAt(r).toDate();
+        const QDate d = q.Fields(0).ValueAt(r).toDate();
         if (d.isValid() && (!t.date.isValid() || d > t.date))
             t.date = d;
     }
     for (int r = 0; r < q.RecordCount(); ++r) {
-        const QDate d = q.Fields(2).ValueAt(r).toDate();
-        t.invoiced += PaymentInEntryCurrency(q.Fields(0).ValueAt(r).toDouble(), d, t.date);
-        t.paid += PaymentInEntryCurrency(q.Fields(1).ValueAt(r).toDouble(), d, t.date);
+        const QDate d = q.Fields(0).ValueAt(r).toDate();
+        t.invoiced += PaymentInEntryCurrency(q.Fields(1).ValueAt(r).toDouble(), d, t.date);
+        t.paid += PaymentInEntryCurrency(q.Fields(2).ValueAt(r).toDouble(), d, t.date);
     }
     t.invoiced = roundx2(t.invoiced);
     t.paid = roundx2(t.paid);
