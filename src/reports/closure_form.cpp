@@ -10,6 +10,7 @@
 #include "framework/text/business_utils.h"
 #include "framework/text/clock.h"
 #include "framework/text/format.h"
+#include "framework/text/formats.h"
 #include "framework/text/national_currency.h"
 #include "masterdata/masterdata_dm.h"
 
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -634,7 +636,7 @@ void TfrmClosure::BuildSide(SideView &v, QWidget *panel, bool client)
     }
     v.invoiceGrid->AddColumn(Column("AMT", QStringLiteral("Сума"), 64, MoneyFormat, TFooterKind::Sum));
     v.invoiceGrid->AddColumn(CurrencyColumn(FDm));
-    v.invoiceGrid->AddColumn(Column("AMT_BG", QStringLiteral("НЕТО(лв)"), 62, MoneyFormat, TFooterKind::Sum));
+    v.invoiceGrid->AddColumn(Column("AMT_BG", QStringLiteral("НЕТО(лв)"), 84, MoneyFormat, TFooterKind::Sum));
     v.invoiceGrid->AddColumn(Column("VAT", QStringLiteral("ДДС"), 58, MoneyFormat, TFooterKind::Sum));
     v.invoiceGrid->AddColumn(Column("AMT_TOTAL", QStringLiteral("СТОЙНОСТ"), 72, MoneyFormat, TFooterKind::Sum));
     v.invoiceGrid->AddColumn(
@@ -669,8 +671,8 @@ void TfrmClosure::BuildSide(SideView &v, QWidget *panel, bool client)
     }
     v.paymentGrid->AddColumn(Column("AMT", QStringLiteral("Сума"), 62, MoneyFormat, TFooterKind::Sum));
     v.paymentGrid->AddColumn(CurrencyColumn(FDm));
-    v.paymentGrid->AddColumn(Column("AMT_BG", QStringLiteral("Сума(лв.)"), 66, MoneyFormat, TFooterKind::Sum));
-    v.paymentGrid->AddColumn(Column("CONVERSION_D", QStringLiteral("Към фактурата"), 150));
+    v.paymentGrid->AddColumn(Column("AMT_BG", QStringLiteral("Сума(лв.)"), 84, MoneyFormat, TFooterKind::Sum));
+    v.paymentGrid->AddColumn(Column("CONVERSION_D", QStringLiteral("Към фактурата"), 175));
     v.paymentGrid->AddColumn(Column("PAYMENT_TYPE", QStringLiteral("Начин"), 96));
     v.paymentGrid->AddColumn(Column("NOTES", QStringLiteral("Бележки"), 76));
     box->addWidget(v.paymentGrid, 2);
@@ -779,17 +781,8 @@ void TfrmClosure::ShowDeal()
         value->setVisible(shown);
         value->setText(shown ? ExpenseText(sum, dealDate) : QString());
     };
-    // The grids' national columns name the currency of the side's document.
-    for (SideView *sv : {&FClient, &FKarv}) {
-        const QDate date = DocumentDate(sv->side);
-        for (auto [grid, field, caption] :
-             {std::tuple{sv->invoiceGrid, "AMT_BG", "НЕТО(лв)"}, std::tuple{sv->paymentGrid, "AMT_BG", "Сума(лв.)"}}) {
-            const int c = grid->FindColumn(QLatin1String(field));
-            if (c >= 0)
-                grid->Column(c).Title = NationalLabel(QString::fromUtf8(caption), date);
-            grid->ColumnsChanged();
-        }
-    }
+    ReadSide(Side::Client);
+    ReadSide(Side::Carrier);
     expense(lblClientExpCaption, lblClientExp, e.clientPlus);
     expense(lblKarvExpCaption, lblKarvExp, e.carrierMinus);
     expense(lblKarvClientExpCaption, lblKarvClientExp, e.fromClient);
@@ -804,7 +797,67 @@ void TfrmClosure::ReadSide(Side side)
     v.paid->setText(TotalText(t.paid));
     v.remaining->setText(TotalText(t.remaining));
     v.currency->setText(t.date.isValid() ? NationalCurrency(t.date).code : QString());
+    NameNationalColumns(v, t.date.isValid() ? t.date : DocumentDate(side));
     UpdateButtons();
+}
+
+void TfrmClosure::NameNationalColumns(SideView &v, const QDate &totalsDate)
+{
+    // The national columns: named by the currency of their rows (both where
+    // the rows lie on two sides of the changeover), footed in the currency of
+    // the side's totals, each row converted from its own date.
+    const QDate document = DocumentDate(v.side);
+    struct Grid
+    {
+        TDataGrid *grid;
+        TDataSet *rows;
+        QStringList fields;
+        const char *caption;  // of AMT_BG
+        bool payments;
+    };
+    const Grid grids[] = {
+        {v.invoiceGrid, v.invoices, {QStringLiteral("AMT_BG"), QStringLiteral("VAT"), QStringLiteral("AMT_TOTAL")},
+         "НЕТО(лв)", false},
+        {v.paymentGrid, v.payments, {QStringLiteral("AMT_BG")}, "Сума(лв.)", true},
+    };
+    for (const Grid &g : grids) {
+        const int n = g.rows->Active() ? g.rows->RecordCount() : 0;
+        bool lev = false, euro = false;
+        QVector<double> sums(g.fields.size(), 0.0);
+        TField *date = g.rows->Active() ? g.rows->FindField(g.payments ? QStringLiteral("PAY_DATE")
+                                                                        : QStringLiteral("INVOICE_DATE"))
+                                        : nullptr;
+        for (int r = 0; r < n; ++r) {
+            const QDate d = g.payments ? (date ? date->ValueAt(r).toDate() : QDate())
+                                       : EntryDate(date ? date->ValueAt(r) : QVariant(), document);
+            (NationalCurrency(d.isValid() ? d : document).euro ? euro : lev) = true;
+            for (qsizetype f = 0; f < g.fields.size(); ++f) {
+                const TField *field = g.rows->FindField(g.fields[f]);
+                if (field)
+                    sums[f] += PaymentInEntryCurrency(field->ValueAt(r).toDouble(), d, totalsDate);
+            }
+        }
+        QString caption = QString::fromUtf8(g.caption);
+        if (lev && euro)
+            caption.replace(QRegularExpression(QStringLiteral("\\(лв\\.?\\)")), QStringLiteral("(лв/евро)"));
+        else if (n > 0)
+            caption = NationalLabel(caption, euro ? EuroChangeoverDate() : EuroChangeoverDate().addDays(-1));
+        else
+            caption = NationalLabel(caption, document);
+        const int c = g.grid->FindColumn(QStringLiteral("AMT_BG"));
+        if (c >= 0) {
+            g.grid->Column(c).Title = caption;
+            g.grid->SetColumnWidth(c, lev && euro ? 104 : 84);
+        }
+        for (qsizetype f = 0; f < g.fields.size(); ++f) {
+            const int col = g.grid->FindColumn(g.fields[f]);
+            if (col < 0)
+                continue;
+            g.grid->Column(col).Footer = TFooterKind::Text;
+            g.grid->Column(col).FooterText = FormatFloatAs(QStringLiteral("0,.00"), roundx2(sums[f]));
+        }
+        g.grid->ColumnsChanged();
+    }
 }
 
 QDate TfrmClosure::DocumentDate(Side side) const

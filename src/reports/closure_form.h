@@ -185,6 +185,7 @@ private:
     void BuildSide(SideView &v, QWidget *panel, bool client);
     void ShowDeal();
     void ReadSide(closure::Side side);
+    void NameNationalColumns(SideView &v, const QDate &totalsDate);
     void UpdateButtons();
     void ExecEntry(TfrmBaseDBEditForm *editor);
     void Guard(const std::function<void()> &step);
