@@ -130,10 +130,8 @@ QString ReportExportFileName(const QString &caption)
 
 QString CurrencyCaptionNote(const TReportCurrency &c)
 {
-    if (!c.Euro)
-        return QString();
     if (!c.Converted)
-        return QStringLiteral(" (в евро)");
+        return QString();
     return QStringLiteral(" (в евро; сумите преди %1 са преизчислени по курс %2)")
         .arg(EuroChangeoverDate().toString(QStringLiteral("dd.MM.yyyy")), QString::number(kEuroFixedRate, 'f', 5));
 }

@@ -102,10 +102,10 @@ QString ReportExportFileName(const QString &caption);
 
 // --- The currency of the figures ---
 
-// What a report's caption adds after its period: nothing in leva; " (в евро)"
-// for a period wholly from the changeover; " (в евро; сумите преди
-// 01.01.2026 са преизчислени по курс 1.95583)" for one that reaches it from
-// before.
+// What a report's caption adds after its period: " (в евро; сумите преди
+// 01.01.2026 са преизчислени по курс 1.95583)" for a period that reaches the
+// changeover from before it; nothing for one wholly on one side (its column
+// titles name its currency).
 QString CurrencyCaptionNote(const TReportCurrency &currency);
 
 // A title that names the lev for a national amount ("Сума Лева",

@@ -166,7 +166,9 @@ TEST(ReportsE2E, BalanceAndUnpaidClientsOpenFromTheReportsMenu)
     ASSERT_TRUE(x.clickAt(610, 30));
     QThread::msleep(600);
     ASSERT_TRUE(x.clickAt(685, 132));
-    const QString unpaidTitle = QStringLiteral("Клиенти неплатени - лева - цялостен");
+    // The whole period reaches back before 1 January 2026: the figures in euro.
+    const QString unpaidTitle = QStringLiteral("Клиенти неплатени - евро - цялостен (в евро; сумите преди 01.01.2026 "
+                                               "са преизчислени по курс 1.95583)");
     const unsigned long unpaid = x.waitForWindow(unpaidTitle);
     ASSERT_NE(unpaid, 0u) << p.standardError().toStdString();
     QThread::msleep(800);

@@ -194,11 +194,12 @@ TEST_F(ChangeoverReports, ThePaymentRegisterAcrossTheDayAddsInEuro)
     EXPECT_EQ(Footer(f, "AMT_BG_D"), QStringLiteral("866.78"));
     EXPECT_EQ(Title(f, "AMT_BG_D"), QStringLiteral("Сума (евро)"));
     EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral("(в евро; сумите преди 01.01.2026 са преизчислени по курс 1.95583)")));
-    // January alone: euro without the note.
+    // January alone: euro without the note, the title names it.
     f.eDatefrom->SetDate(D(2026, 1, 1));
     f.RefreshReport();
     EXPECT_EQ(Footer(f, "AMT_BG_D"), QStringLiteral("560.00"));
-    EXPECT_EQ(f.windowTitle(), QStringLiteral("Справка плащания - Клиенти от 01/01/2026 до 31/01/2026 (в евро)"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Справка плащания - Клиенти от 01/01/2026 до 31/01/2026"));
+    EXPECT_EQ(Title(f, "AMT_BG_D"), QStringLiteral("Сума (евро)"));
 }
 
 }  // namespace

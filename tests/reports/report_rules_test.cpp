@@ -287,7 +287,7 @@ TEST(ReportCurrency, CaptionsAndTitlesNameTheCurrency)
     EXPECT_EQ(CurrencyCaptionNote(lev), QString());
     EXPECT_EQ(CurrencyCaptionNote(across),
               QStringLiteral(" (в евро; сумите преди 01.01.2026 са преизчислени по курс 1.95583)"));
-    EXPECT_EQ(CurrencyCaptionNote(euro), QStringLiteral(" (в евро)"));
+    EXPECT_EQ(CurrencyCaptionNote(euro), QString());
 
     struct Case
     {
