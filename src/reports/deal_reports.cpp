@@ -144,16 +144,17 @@ struct TfrmDealReportBase::FieldRefs
         TDealNational n;
         n.ClientBgn = {V(N.ClientBgn, row), V(B.ClientBgn, row)};
         n.ClientIvat = {V(N.ClientIvat, row), V(B.ClientIvat, row)};
-        n.ClientTotal = {V(N.ClientTotal, row), V(B.ClientTotal, row)};
+        n.ClientTotal = {V(N.ClientTotal, row), QVariant()};
         n.ClientPaid = {V(N.ClientPaid, row), V(B.ClientPaid, row)};
-        n.ClientDue = {V(N.ClientDue, row), V(B.ClientDue, row)};
+        n.ClientDue = {V(N.ClientDue, row), QVariant()};
         n.KarvBgn = {V(N.KarvBgn, row), V(B.KarvBgn, row)};
         n.KarvIvat = {V(N.KarvIvat, row), V(B.KarvIvat, row)};
-        n.KarvTotal = {V(N.KarvTotal, row), V(B.KarvTotal, row)};
+        n.KarvTotal = {V(N.KarvTotal, row), QVariant()};
         n.KarvPaid = {V(N.KarvPaid, row), V(B.KarvPaid, row)};
-        n.KarvDue = {V(N.KarvDue, row), V(B.KarvDue, row)};
+        n.KarvDue = {V(N.KarvDue, row), QVariant()};
         n.SPrice = V(NSPrice, row);
         n.RfqDate = V(RfqDate, row).toDate();
+        DeriveBeforeDay(n);
         return n;
     }
     // The values of the pass from a row (-1: the row being computed).

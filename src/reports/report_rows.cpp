@@ -140,6 +140,25 @@ TReportCurrency ReportCurrency(const QDate &from, const QDate &to)
     return c;
 }
 
+namespace {
+
+QVariant Plus(const QVariant &a, const QVariant &b, double sign)
+{
+    if (IsNull(a) && IsNull(b))
+        return QVariant();
+    return roundx2(Num(a) + sign * Num(b));
+}
+
+}  // namespace
+
+void DeriveBeforeDay(TDealNational &n)
+{
+    n.ClientTotal.BeforeDay = Plus(n.ClientBgn.BeforeDay, n.ClientIvat.BeforeDay, 1);
+    n.ClientDue.BeforeDay = Plus(n.ClientTotal.BeforeDay, n.ClientPaid.BeforeDay, -1);
+    n.KarvTotal.BeforeDay = Plus(n.KarvBgn.BeforeDay, n.KarvIvat.BeforeDay, 1);
+    n.KarvDue.BeforeDay = Plus(n.KarvTotal.BeforeDay, n.KarvPaid.BeforeDay, -1);
+}
+
 void ConvertDealRow(const TDealNational &n, const TReportCurrency &c, TDealRow &row)
 {
     row.ClientBgn = c.ConvertSplit(n.ClientBgn.Total, n.ClientBgn.BeforeDay);

@@ -139,6 +139,10 @@ struct TDealNational
     QVariant SPrice;
     QDate RfqDate;
 };
+// Fills the before-the-day parts of the totals and dues from those of the
+// net, VAT and paid (a register row's total is its net + VAT, its due its
+// total - paid), so the statement sums three columns per side, not five.
+void DeriveBeforeDay(TDealNational &national);
 // The row's national columns in the report's currency, written into row.
 void ConvertDealRow(const TDealNational &national, const TReportCurrency &currency, TDealRow &row);
 

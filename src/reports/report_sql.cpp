@@ -42,14 +42,15 @@ QString BalanceQuery(const TBalanceQuery &o)
         QStringLiteral("sinv.INVOICE_BGN KARV_BGN_N, sinv.INVOICE_VAT KARV_IVAT_N, sinv.INVOICE_BGN_TOTAL KARV_TOTAL_N,"),
         QStringLiteral("sinv.INVOICE_PAID KARV_PAID_N, sinv.INVOICE_DUE_AMOUNT KARV_DUE_N,"),
     };
-    // The part of each register sum dated before the changeover (:EURO_DAY):
-    // one indexed sum per side and column, the client's by load
+    // The part of the register's net, VAT and paid sums dated before the
+    // changeover (:EURO_DAY; its total and due follow from these, as every
+    // register row's do): one indexed sum per side and column, the client's by load
     // (RFQ_INVOICES_IDX1), the carrier's by request (RFQ_INVOICES_IDX2).
     const struct
     {
         const char *column;
         const char *alias;
-    } sums[] = {{"AMT_BG", "BGN"}, {"VAT", "IVAT"}, {"AMT_TOTAL", "TOTAL"}, {"PAID_AMOUNT", "PAID"}, {"DUE_AMOUNT", "DUE"}};
+    } sums[] = {{"AMT_BG", "BGN"}, {"VAT", "IVAT"}, {"PAID_AMOUNT", "PAID"}};
     QStringList split;
     for (const auto &sum : sums) {
         split << QStringLiteral("(select sum(i.%1) from RFQ_INVOICES i where i.RFQ_LOADS_ID = rl.id and i.IO_TYPE = 1"

@@ -39,8 +39,9 @@ struct TBalanceQuery
 // The statement's text, one line per source, condition and order item.
 // The register's sums are read as they are stored (CLIENT_BGN_N ...
 // KARV_DUE_N: each in the national currency of its rows' dates) with the
-// part dated before the changeover (CLIENT_BGN_B ... KARV_DUE_B, bound
-// :EURO_DAY); the report converts them into its currency.
+// part of the net, VAT and paid dated before the changeover (CLIENT_BGN_B,
+// CLIENT_IVAT_B, CLIENT_PAID_B and the same of KARV_, bound :EURO_DAY); the
+// report converts them into its currency.
 QString BalanceQuery(const TBalanceQuery &options = {});
 
 // The date a register row's amounts belong to, as SQL over RFQ_INVOICES i
