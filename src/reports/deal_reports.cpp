@@ -440,7 +440,9 @@ void TfrmDealReportBase::PrepareQuery()
     const TReportFilters f = Filters();
     BindParams(qPaymentsReport, ReportParams(f));
     const QString note = UseReportCurrency(f);
-    setWindowTitle(ReportCaption(NationalTitle(BaseTitle, Currency), f) + note);
+    // The unpaid reports keep their commands' captions ("... - лева" names
+    // the family of Bulgarian parties); the note names the figures' currency.
+    setWindowTitle(ReportCaption(BaseTitle, f) + note);
 }
 
 // --- TfrmPaymentsReport ----------------------------------------------------

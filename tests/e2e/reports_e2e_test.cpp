@@ -171,7 +171,7 @@ TEST(ReportsE2E, BalanceAndUnpaidClientsOpenFromTheReportsMenu)
     QThread::msleep(600);
     ASSERT_TRUE(x.clickAt(685, 132));
     // The whole period reaches back before 1 January 2026: the figures in euro.
-    const QString unpaidTitle = QStringLiteral("Клиенти неплатени - евро - цялостен") + kEuroNote;
+    const QString unpaidTitle = QStringLiteral("Клиенти неплатени - лева - цялостен") + kEuroNote;
     const unsigned long unpaid = x.waitForWindow(unpaidTitle);
     ASSERT_NE(unpaid, 0u) << p.standardError().toStdString();
     QThread::msleep(800);
@@ -372,7 +372,7 @@ TEST(ReportsE2E, RegistersExpensesDetailedAndCommissionForTheAdministrator)
         {kCommissionItem, QStringLiteral("Справка комисионни карвонели") + ThisMonth(), "commission"},
         // The whole period reaches back before 1 January 2026: in euro, and said so.
         {kDueINTClientsItem, QStringLiteral("Клиенти неплатени - валута - цялостен") + kEuroNote, "unpaid_clients_eur"},
-        {kDueBGCarriersItem, QStringLiteral("Превозващи неплатени - евро - цялостен") + kEuroNote, "unpaid_carriers_bgn"},
+        {kDueBGCarriersItem, QStringLiteral("Превозващи неплатени - лева - цялостен") + kEuroNote, "unpaid_carriers_bgn"},
         {kDueINTCarriersItem, QStringLiteral("Превозващи неплатени - валута - цялостен") + kEuroNote,
          "unpaid_carriers_eur"},
     };

@@ -302,8 +302,6 @@ TEST(ReportCurrency, CaptionsAndTitlesNameTheCurrency)
         {"Бруто печалба|Сума Лв.", "Бруто печалба|Сума Евро", "Бруто печалба|Сума (BGN)", "Бруто печалба|Сума (EUR)"},
         {"Фактурирано|ДДС", "Фактурирано|ДДС", "Фактурирано|ДДС (BGN)", "Фактурирано|ДДС (EUR)"},
     };
-    EXPECT_EQ(NationalTitle(QStringLiteral("Клиенти неплатени - лева"), across),
-              QStringLiteral("Клиенти неплатени - евро"));
     for (const Case &c : cases) {
         const QString title = QString::fromUtf8(c.title);
         EXPECT_EQ(NationalTitle(title, lev), title);
