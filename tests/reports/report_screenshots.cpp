@@ -16,6 +16,7 @@
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
 #include "reports/deal_reports.h"
+#include "reports/detailed_report.h"
 #include "reports/payment_registers.h"
 #include "reports/register_store.h"
 
@@ -203,6 +204,7 @@ int main(int argc, char **argv)
     };
     shootOver(new TfrmPaymentsReport(nullptr, dm), "report_balance_across_day.png");
     shootOver(new TfrmPaymentsReportClient(nullptr, dm), "report_payments_clients_across_day.png");
+    shootOver(new TfrmDetailedReport(nullptr, dm), "report_detailed_across_day.png");
     dm.Disconnect();
     DestroyAppSettings();
     return 0;
