@@ -443,12 +443,74 @@ QString TfrmBaseGridReport::ExportFolder()
     return QCoreApplication::applicationDirPath();
 }
 
+QString TfrmBaseGridReport::UseReportCurrency(const reports::TReportFilters &Filters)
+{
+    Currency = reports::ReportCurrency(Filters.From, Filters.To);
+    for (int c = 0; c < Grid->Model()->ColumnCount(); ++c) {
+        TGridColumn &column = Grid->Column(c);
+        if (!NationalFields.contains(column.FieldName))
+            continue;
+        if (!FNationalTitles.contains(column.FieldName))
+            FNationalTitles.insert(column.FieldName, column.Title);
+        column.Title = reports::NationalTitle(FNationalTitles.value(column.FieldName), Currency);
+    }
+    Grid->ColumnsChanged();
+    FCaptionNote = reports::CurrencyCaptionNote(Currency);
+    return FCaptionNote;
+}
+
+void TfrmBaseGridReport::AddNationalFields(TDataSet &DataSet, const QStringList &Fields, const QString &DateField)
+{
+    for (const QString &name : Fields) {
+        DataSet.AddCalcField(name + QStringLiteral("_D"), TFieldType::Float);
+        NationalFields.insert(name + QStringLiteral("_D"));
+    }
+    auto previous = DataSet.OnCalcFields;
+    DataSet.OnCalcFields = [this, Fields, DateField, previous](TDataSet &ds) {
+        const TField *date = ds.FindField(DateField);
+        const QDate day = date ? date->Value().toDate() : QDate();
+        for (const QString &name : Fields) {
+            const TField *from = ds.FindField(name);
+            if (from)
+                ds.FieldByName(name + QStringLiteral("_D")).SetValue(Currency.Convert(from->Value(), day));
+        }
+        if (previous)
+            previous(ds);
+    };
+}
+
 void TfrmBaseGridReport::btnExcelExportClick()
 {
-    const QString text = GridToCsv(Grid);
+    // National amounts carry their currency's code in the export's titles.
+    QList<QPair<int, QString>> shown;
+    for (int c = 0; c < Grid->Model()->ColumnCount(); ++c) {
+        TGridColumn &column = Grid->Column(c);
+        if (!NationalFields.contains(column.FieldName))
+            continue;
+        shown.append({c, column.Title});
+        column.Title = reports::NationalCsvTitle(FNationalTitles.value(column.FieldName, column.Title), Currency);
+    }
+    if (!shown.isEmpty())
+        Grid->ColumnsChanged();
+    QString text;
+    try {
+        text = GridToCsv(Grid);
+    } catch (...) {
+        for (const auto &[c, title] : shown)
+            Grid->Column(c).Title = title;
+        Grid->ColumnsChanged();
+        throw;
+    }
+    for (const auto &[c, title] : shown)
+        Grid->Column(c).Title = title;
+    if (!shown.isEmpty())
+        Grid->ColumnsChanged();
+    QString caption = windowTitle();
+    if (!FCaptionNote.isEmpty() && caption.endsWith(FCaptionNote))
+        caption.chop(FCaptionNote.size());
     const QString folder = ExportFolder();
     sfd->setDirectory(folder);
-    sfd->selectFile(QDir(folder).filePath(reports::ReportExportFileName(windowTitle())));
+    sfd->selectFile(QDir(folder).filePath(reports::ReportExportFileName(caption)));
     const QString path = RunSaveDialog(*sfd);
     if (path.isEmpty())
         return;

@@ -27,6 +27,8 @@
 #include "framework/lists/toolbar_layout.h"
 #include "reports/report_rules.h"
 
+#include <QHash>
+#include <QSet>
 #include <QVariantMap>
 
 #include <functional>
@@ -65,6 +67,11 @@ public:
     QString KeyField = QStringLiteral("ID");
     // The title the caption is made from.
     QString BaseTitle;
+    // The grid's columns of national amounts: their titles name the currency
+    // of the figures (UseReportCurrency) and, in an export, its code.
+    QSet<QString> NationalFields;
+    // The currency the national amounts are shown in (of the last refresh).
+    reports::TReportCurrency Currency;
 
     // --- Filter controls (null until added) ---
     TDateEdit *eDatefrom = nullptr, *eDateto = nullptr;
@@ -122,6 +129,15 @@ protected:
     void AddPaymentTypeFilter();
     void AddChargeTypeFilter();
     QHBoxLayout *FilterLayout() const { return FFilterLayout; }
+    // Sets Currency for the period of Filters and names it in the titles of
+    // the NationalFields columns; answers the caption's note
+    // (reports::CurrencyCaptionNote), which the export leaves out of its name.
+    QString UseReportCurrency(const reports::TReportFilters &Filters);
+    // Adds to DataSet (before it opens) a calculated field NAME + "_D" for
+    // each national amount NAME: the row's NAME in Currency, converted from
+    // the national currency of the row's DateField; the grid shows the "_D"
+    // fields (they join NationalFields).
+    void AddNationalFields(TDataSet &DataSet, const QStringList &Fields, const QString &DateField);
 
     void AfterCreate() override;
     void AfterShow() override;
@@ -140,4 +156,6 @@ private:
     TDataSet *FDataSet = nullptr;
     QList<QMetaObject::Connection> FDataSetConnections;
     QHBoxLayout *FFilterLayout = nullptr;
+    QHash<QString, QString> FNationalTitles;  // field -> the title as the report made it
+    QString FCaptionNote;
 };

@@ -10,6 +10,8 @@
 #include "framework/text/business_utils.h"
 #include "framework/text/clock.h"
 #include "framework/text/format.h"
+#include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
 #include "masterdata/masterdata_dm.h"
 
 #include <QComboBox>
@@ -21,10 +23,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <tuple>
 
 using namespace closure;
 
@@ -131,7 +135,7 @@ TfrmEditInvoiceEntry::TfrmEditInvoiceEntry(QWidget *owner, TMasterDataDM &dm, bo
     eSendDate->setObjectName(QStringLiteral("eSendDate"));
 
     int r = 0;
-    auto row = [&](const QString &caption, QWidget *w, QWidget *extra = nullptr) {
+    auto row = [&](const QString &caption, QWidget *w, QWidget *extra = nullptr) -> QLabel * {
         auto *l = new QLabel(caption, ClientArea());
         l->setBuddy(w);
         g->addWidget(l, r, 0);
@@ -145,11 +149,13 @@ TfrmEditInvoiceEntry::TfrmEditInvoiceEntry(QWidget *owner, TMasterDataDM &dm, bo
             g->addWidget(w, r, 1, Qt::AlignLeft);
         }
         ++r;
+        return l;
     };
     row(QStringLiteral("Фактура №:"), eInvoiceNo);
     row(QStringLiteral("Дата:"), eInvoiceDate);
     row(QStringLiteral("Сума:"), eAmt, cbCurrency);
-    row(QStringLiteral("НЕТО (лв):"), eAmtBg);
+    lblAmtBg = row(QStringLiteral("НЕТО (лв):"), eAmtBg);
+    lblAmtBg->setObjectName(QStringLiteral("lblAmtBg"));
     row(QStringLiteral("ДДС:"), eVat);
     row(QStringLiteral("СТОЙНОСТ:"), eAmtTotal);
     row(sendDateCaption, eSendDate);
@@ -194,7 +200,17 @@ void TfrmEditInvoiceEntry::Bind(TDataSet *q)
             FPrevVatChange(f);
         Recalc(EntryChange::Vat);
     };
-    connect(q, &TDataSet::fieldChanged, this, [this] { UpdateButtons(); });
+    // The net names the national currency of the entry's date.
+    const auto nameCurrency = [this, q] {
+        lblAmtBg->setText(NationalLabel(QStringLiteral("НЕТО (лв):"),
+                                        EntryDate(q->FieldByName(QStringLiteral("INVOICE_DATE")).Value(), DocumentDate)));
+    };
+    connect(q, &TDataSet::fieldChanged, this, [this, nameCurrency](TField *f) {
+        if (f && f->FieldName() == QLatin1String("INVOICE_DATE"))
+            nameCurrency();
+        UpdateButtons();
+    });
+    nameCurrency();
     UpdateButtons();
 }
 
@@ -284,7 +300,7 @@ TfrmEditPaymentEntry::TfrmEditPaymentEntry(QWidget *owner, TMasterDataDM &dm, Si
     eNotes->setMinimumWidth(260);
 
     int r = 0;
-    auto row = [&](const QString &caption, QWidget *w, QWidget *extra = nullptr) {
+    auto row = [&](const QString &caption, QWidget *w, QWidget *extra = nullptr) -> QLabel * {
         auto *l = new QLabel(caption, ClientArea());
         l->setBuddy(w);
         g->addWidget(l, r, 0);
@@ -298,11 +314,13 @@ TfrmEditPaymentEntry::TfrmEditPaymentEntry(QWidget *owner, TMasterDataDM &dm, Si
             g->addWidget(w, r, 1, Qt::AlignLeft);
         }
         ++r;
+        return l;
     };
     row(QStringLiteral("По фактура №:"), cbInvoice);
     row(QStringLiteral("Дата на плащане:"), ePayDate);
     row(QStringLiteral("Сума:"), eAmt, cbCurrency);
-    row(QStringLiteral("Сума (лв):"), eAmtBg);
+    lblAmtBg = row(QStringLiteral("Сума (лв):"), eAmtBg);
+    lblAmtBg->setObjectName(QStringLiteral("lblAmtBg"));
     row(QStringLiteral("Начин на плащане:"), cbPaymentType);
     row(QStringLiteral("Бележки:"), eNotes);
     g->setColumnStretch(1, 1);
@@ -322,11 +340,19 @@ void TfrmEditPaymentEntry::Bind(TDataSet *q)
     Binder->BindEdit(eAmtBg, QStringLiteral("AMT_BG"));
     Binder->BindTextComboBox(cbPaymentType, QStringLiteral("PAYMENT_TYPE"));
     Binder->BindEdit(eNotes, QStringLiteral("NOTES"));
-    connect(q, &TDataSet::fieldChanged, this, [this](TField *f) {
+    // The national amount names the currency of the payment date.
+    const auto nameCurrency = [this, q] {
+        lblAmtBg->setText(
+            NationalLabel(QStringLiteral("Сума (лв):"), q->FieldByName(QStringLiteral("PAY_DATE")).AsDate()));
+    };
+    connect(q, &TDataSet::fieldChanged, this, [this, nameCurrency](TField *f) {
         if (f && f->FieldName() == QLatin1String("INVOICE_ID"))
             InvoiceChosen();
+        if (f && f->FieldName() == QLatin1String("PAY_DATE"))
+            nameCurrency();
         UpdateButtons();
     });
+    nameCurrency();
     UpdateButtons();
 }
 
@@ -344,7 +370,9 @@ void TfrmEditPaymentEntry::InvoiceChosen()
     inv.total = qInvoices.FieldByName(QStringLiteral("AMT_TOTAL")).AsFloat();
     inv.paid = qInvoices.FieldByName(QStringLiteral("PAID_AMOUNT")).AsFloat();
     inv.currency = qInvoices.FieldByName(QStringLiteral("CURRENCY")).Value();
+    inv.date = EntryDate(qInvoices.FieldByName(QStringLiteral("INVOICE_DATE")).Value(), DocumentDate);
     PaymentValues typed;
+    typed.date = q->FieldByName(QStringLiteral("PAY_DATE")).AsDate();
     typed.amt = q->FieldByName(QStringLiteral("AMT")).Value();
     typed.amtBg = q->FieldByName(QStringLiteral("AMT_BG")).Value();
     typed.currency = q->FieldByName(QStringLiteral("CURRENCY")).Value();
@@ -404,7 +432,7 @@ TfrmClosure::TfrmClosure(QWidget *owner, TMasterDataDM &dm) : TfrmBaseForm(owner
                         "c.WITH_VAT CL_VAT,\n"
                         "c.PRICE_DAYS CL_DAYS,\n"
                         "c.PRICE_PCS CL_DAYS_PCS,\n"
-                        "c.PRICE CL_PRICE, cl.NAME CLIENT_D, kc.TYPE KV_CURRENCY_D, cc.TYPE CL_CURRENCY_D\n"
+                        "c.PRICE CL_PRICE, cl.NAME CLIENT_D, kc.TYPE KV_CURRENCY_D, cc.TYPE CL_CURRENCY_D, r.RFQ_DATE R_RFQ_DATE\n"
                         "from RFQ_LOADS l\n"
                         "left outer join RFQ r on(l.RFQ_ID=R.ID)\n"
                         "left outer join KARVONELS sp on(r.KARVONEL_ID=sp.ID)\n"
@@ -608,7 +636,7 @@ void TfrmClosure::BuildSide(SideView &v, QWidget *panel, bool client)
     }
     v.invoiceGrid->AddColumn(Column("AMT", QStringLiteral("Сума"), 64, MoneyFormat, TFooterKind::Sum));
     v.invoiceGrid->AddColumn(CurrencyColumn(FDm));
-    v.invoiceGrid->AddColumn(Column("AMT_BG", QStringLiteral("НЕТО(лв)"), 62, MoneyFormat, TFooterKind::Sum));
+    v.invoiceGrid->AddColumn(Column("AMT_BG", QStringLiteral("НЕТО(лв)"), 84, MoneyFormat, TFooterKind::Sum));
     v.invoiceGrid->AddColumn(Column("VAT", QStringLiteral("ДДС"), 58, MoneyFormat, TFooterKind::Sum));
     v.invoiceGrid->AddColumn(Column("AMT_TOTAL", QStringLiteral("СТОЙНОСТ"), 72, MoneyFormat, TFooterKind::Sum));
     v.invoiceGrid->AddColumn(
@@ -643,7 +671,8 @@ void TfrmClosure::BuildSide(SideView &v, QWidget *panel, bool client)
     }
     v.paymentGrid->AddColumn(Column("AMT", QStringLiteral("Сума"), 62, MoneyFormat, TFooterKind::Sum));
     v.paymentGrid->AddColumn(CurrencyColumn(FDm));
-    v.paymentGrid->AddColumn(Column("AMT_BG", QStringLiteral("Сума(лв.)"), 66, MoneyFormat, TFooterKind::Sum));
+    v.paymentGrid->AddColumn(Column("AMT_BG", QStringLiteral("Сума(лв.)"), 84, MoneyFormat, TFooterKind::Sum));
+    v.paymentGrid->AddColumn(Column("CONVERSION_D", QStringLiteral("Към фактурата"), 175));
     v.paymentGrid->AddColumn(Column("PAYMENT_TYPE", QStringLiteral("Начин"), 96));
     v.paymentGrid->AddColumn(Column("NOTES", QStringLiteral("Бележки"), 76));
     box->addWidget(v.paymentGrid, 2);
@@ -670,6 +699,8 @@ void TfrmClosure::BuildSide(SideView &v, QWidget *panel, bool client)
         value->setMinimumWidth(80);
         totals->addWidget(value, 0, col++);
     }
+    v.currency = MakeLabel(panel, client ? "lblClientTotalsCurrency" : "lblKarvTotalsCurrency", QString(), true);
+    totals->addWidget(v.currency, 0, col++);
     totals->setColumnStretch(col, 1);
     box->addLayout(totals);
 
@@ -731,23 +762,27 @@ void TfrmClosure::ShowDeal()
     lblClientName->setText(qDeal.FieldByName(QStringLiteral("CLIENT_D")).AsString());
     lblClientFreight->setText(
         FreightText(v("CL_NAVLO"), v("CL_CURRENCY"), qDeal.FieldByName(QStringLiteral("CL_CURRENCY_D")).AsString(),
-                    v("CL_PRICE")));
+                    v("CL_PRICE"), DocumentDate(Side::Client)));
     lblClientVat->setVisible(WithVat(Side::Client));
     lblClientTerm->setText(TermText(v("CL_DAYS"), v("CL_DAYS_PCS")));
     lblKarvName->setText(qDeal.FieldByName(QStringLiteral("KARVONEL_D")).AsString());
     lblKarvFreight->setText(
         FreightText(v("KV_NAVLO"), v("KV_CURRENCY"), qDeal.FieldByName(QStringLiteral("KV_CURRENCY_D")).AsString(),
-                    v("PRICE")));
+                    v("PRICE"), DocumentDate(Side::Carrier)));
     lblKarvVat->setVisible(WithVat(Side::Carrier));
     lblKarvTerm->setText(TermText(v("KV_DAYS"), v("KV_DAYS_PCS")));
 
     const ExpenseSums e = ReadExpenseSums(FDm, FKeys);
-    const auto expense = [](QLabel *caption, QLabel *value, double sum) {
+    // A deal's expenses are in the national currency of its request's date.
+    const QDate dealDate = DocumentDate(Side::Carrier);
+    const auto expense = [dealDate](QLabel *caption, QLabel *value, double sum) {
         const bool shown = ShowExpense(sum);
         caption->setVisible(shown);
         value->setVisible(shown);
-        value->setText(shown ? ExpenseText(sum) : QString());
+        value->setText(shown ? ExpenseText(sum, dealDate) : QString());
     };
+    ReadSide(Side::Client);
+    ReadSide(Side::Carrier);
     expense(lblClientExpCaption, lblClientExp, e.clientPlus);
     expense(lblKarvExpCaption, lblKarvExp, e.carrierMinus);
     expense(lblKarvClientExpCaption, lblKarvClientExp, e.fromClient);
@@ -761,7 +796,79 @@ void TfrmClosure::ReadSide(Side side)
     v.invoiced->setText(TotalText(t.invoiced));
     v.paid->setText(TotalText(t.paid));
     v.remaining->setText(TotalText(t.remaining));
+    v.currency->setText(t.date.isValid() ? NationalCurrency(t.date).code : QString());
+    NameNationalColumns(v, t.date.isValid() ? t.date : DocumentDate(side));
     UpdateButtons();
+}
+
+void TfrmClosure::NameNationalColumns(SideView &v, const QDate &totalsDate)
+{
+    // The national columns: named by the currency of their rows (both where
+    // the rows lie on two sides of the changeover), footed in the currency of
+    // the side's totals, each row converted from its own date.
+    const QDate document = DocumentDate(v.side);
+    struct Grid
+    {
+        TDataGrid *grid;
+        TDataSet *rows;
+        QStringList fields;
+        const char *caption;  // of AMT_BG
+        bool payments;
+    };
+    const Grid grids[] = {
+        {v.invoiceGrid, v.invoices, {QStringLiteral("AMT_BG"), QStringLiteral("VAT"), QStringLiteral("AMT_TOTAL")},
+         "НЕТО(лв)", false},
+        {v.paymentGrid, v.payments, {QStringLiteral("AMT_BG")}, "Сума(лв.)", true},
+    };
+    for (const Grid &g : grids) {
+        const int n = g.rows->Active() ? g.rows->RecordCount() : 0;
+        bool lev = false, euro = false;
+        QVector<double> sums(g.fields.size(), 0.0);
+        TField *date = g.rows->Active() ? g.rows->FindField(g.payments ? QStringLiteral("PAY_DATE")
+                                                                        : QStringLiteral("INVOICE_DATE"))
+                                        : nullptr;
+        for (int r = 0; r < n; ++r) {
+            const QDate d = g.payments ? (date ? date->ValueAt(r).toDate() : QDate())
+                                       : EntryDate(date ? date->ValueAt(r) : QVariant(), document);
+            (NationalCurrency(d.isValid() ? d : document).euro ? euro : lev) = true;
+            for (qsizetype f = 0; f < g.fields.size(); ++f) {
+                const TField *field = g.rows->FindField(g.fields[f]);
+                if (field)
+                    sums[f] += PaymentInEntryCurrency(field->ValueAt(r).toDouble(), d, totalsDate);
+            }
+        }
+        QString caption = QString::fromUtf8(g.caption);
+        if (lev && euro)
+            caption.replace(QRegularExpression(QStringLiteral("\\(лв\\.?\\)")), QStringLiteral("(лв/евро)"));
+        else if (n > 0)
+            caption = NationalLabel(caption, euro ? EuroChangeoverDate() : EuroChangeoverDate().addDays(-1));
+        else
+            caption = NationalLabel(caption, document);
+        const int c = g.grid->FindColumn(QStringLiteral("AMT_BG"));
+        if (c >= 0) {
+            g.grid->Column(c).Title = caption;
+            g.grid->SetColumnWidth(c, lev && euro ? 104 : 84);
+        }
+        for (qsizetype f = 0; f < g.fields.size(); ++f) {
+            const int col = g.grid->FindColumn(g.fields[f]);
+            if (col < 0)
+                continue;
+            g.grid->Column(col).Footer = TFooterKind::Text;
+            g.grid->Column(col).FooterText = FormatFloatAs(QStringLiteral("0,.00"), roundx2(sums[f]));
+        }
+        g.grid->ColumnsChanged();
+    }
+}
+
+QDate TfrmClosure::DocumentDate(Side side) const
+{
+    if (!qDeal.Active() || qDeal.IsEmpty())
+        return QDate();
+    const QDate request = qDeal.FieldByName(QStringLiteral("R_RFQ_DATE")).AsDate();
+    if (side == Side::Carrier)
+        return request;
+    const QDate conf = qDeal.FieldByName(QStringLiteral("CONF_DATE")).AsDate();
+    return conf.isValid() ? conf : request;
 }
 
 void TfrmClosure::UpdateButtons()
@@ -829,6 +936,7 @@ void TfrmClosure::EditInvoice(Side side)
     {
         std::unique_ptr<TfrmEditInvoiceEntry> ed(new TfrmEditInvoiceEntry(
             this, FDm, WithVat(side), QStringLiteral("Дата изпращане:")));
+        ed->DocumentDate = DocumentDate(side);
         ed->Bind(&q);
         const DealKeys keys = FKeys;
         ed->SaveRow = [this, side, keys](TDataSet &row) { SaveRegisterRow(FDm, row, side, keys, Clock::today()); };
@@ -877,6 +985,7 @@ void TfrmClosure::EditPayment(Side side)
     }
     {
         std::unique_ptr<TfrmEditPaymentEntry> ed(new TfrmEditPaymentEntry(this, FDm, side, OwnerId(side)));
+        ed->DocumentDate = DocumentDate(side);
         ed->Bind(&q);
         const DealKeys keys = FKeys;
         ed->SavePayment = [this, side, keys](TDataSet &p) {

@@ -16,6 +16,8 @@
 #include "reports/closure_rules.h"
 #include "reports/register_store.h"
 
+#include <QDate>
+
 #include <functional>
 
 class QComboBox;
@@ -48,6 +50,9 @@ public:
     QLineEdit *eInvoiceNo = nullptr, *eAmt = nullptr, *eAmtBg = nullptr, *eVat = nullptr, *eAmtTotal = nullptr;
     TDateEdit *eInvoiceDate = nullptr, *eSendDate = nullptr;
     TLookupComboBox *cbCurrency = nullptr;
+    QLabel *lblAmtBg = nullptr;  // "НЕТО (лв):" in the national currency of the entry's date
+    // The date of the entry's document, for an entry not yet dated.
+    QDate DocumentDate;
 
     // "Запис" is enabled only while this holds.
     bool CanSave() const;
@@ -81,6 +86,9 @@ public:
     TDateEdit *ePayDate = nullptr;
     QLineEdit *eAmt = nullptr, *eAmtBg = nullptr, *eNotes = nullptr;
     QComboBox *cbPaymentType = nullptr;
+    QLabel *lblAmtBg = nullptr;  // "Сума (лв):" in the national currency of the payment date
+    // The date of the side's document, for an entry not yet dated.
+    QDate DocumentDate;
     // The side's confirmed register rows (PDATE set).
     TDataSet qInvoices;
 
@@ -131,6 +139,11 @@ public:
                 *btnKarvInvoiced = nullptr, *btnKarvReopen = nullptr;
     QLabel *lblClientInvoicedSum = nullptr, *lblClientPaidSum = nullptr, *lblClientRemaining = nullptr;
     QLabel *lblKarvInvoicedSum = nullptr, *lblKarvPaidSum = nullptr, *lblKarvRemaining = nullptr;
+    // The currency code of each side's totals.
+    QLabel *lblClientTotalsCurrency = nullptr, *lblKarvTotalsCurrency = nullptr;
+    // The date of a side's document (the confirmation's, or the request's):
+    // what its national amounts are in until an entry names its own date.
+    QDate DocumentDate(closure::Side side) const;
     QPlainTextEdit *mClientNotes = nullptr, *mKarvNotes = nullptr;
     QPushButton *btnCompleteDeal = nullptr, *btnClose = nullptr;
 
@@ -163,7 +176,7 @@ private:
         TDataGrid *invoiceGrid = nullptr, *paymentGrid = nullptr;
         QPushButton *invNew = nullptr, *invEdit = nullptr, *invDel = nullptr, *pmtNew = nullptr, *pmtEdit = nullptr,
                     *pmtDel = nullptr, *finish = nullptr, *reopen = nullptr;
-        QLabel *invoiced = nullptr, *paid = nullptr, *remaining = nullptr;
+        QLabel *invoiced = nullptr, *paid = nullptr, *remaining = nullptr, *currency = nullptr;
         QPlainTextEdit *notes = nullptr;
     };
     SideView &View(closure::Side side);
@@ -172,6 +185,7 @@ private:
     void BuildSide(SideView &v, QWidget *panel, bool client);
     void ShowDeal();
     void ReadSide(closure::Side side);
+    void NameNationalColumns(SideView &v, const QDate &totalsDate);
     void UpdateButtons();
     void ExecEntry(TfrmBaseDBEditForm *editor);
     void Guard(const std::function<void()> &step);

@@ -4,6 +4,8 @@
 #include "framework/text/business_utils.h"
 #include "framework/text/format.h"
 #include "framework/text/formats.h"
+#include "framework/text/national_currency.h"
+#include "reports/report_rules.h"
 
 namespace closure {
 
@@ -32,15 +34,49 @@ EntryAmounts RecalcEntry(EntryAmounts row, EntryChange changed, bool withVat)
     return row;
 }
 
+QDate EntryDate(const QVariant &invoiceDate, const QDate &documentDate)
+{
+    if (!db::isNull(invoiceDate) && invoiceDate.toDate().isValid())
+        return invoiceDate.toDate();
+    return documentDate;
+}
+
+double PaymentInEntryCurrency(double amtBg, const QDate &payDate, const QDate &entryDate)
+{
+    if (!payDate.isValid() || !entryDate.isValid())
+        return amtBg;
+    return ToNational(amtBg, payDate, entryDate);
+}
+
+QString PaymentConversionText(double amtBg, const QDate &payDate, const QDate &entryDate)
+{
+    if (!payDate.isValid() || !entryDate.isValid() || SameNationalCurrency(payDate, entryDate))
+        return QString();
+    return Format("%.2f %s → %.2f %s", money(amtBg), NationalCurrency(payDate).code,
+                  money(PaymentInEntryCurrency(amtBg, payDate, entryDate)), NationalCurrency(entryDate).code);
+}
+
+QString NationalLabel(const QString &caption, const QDate &date)
+{
+    return reports::NationalTitle(caption, date);
+}
+
 PaymentValues PaymentDefaults(PaymentValues typed, const PaidInvoice &invoice)
 {
-    if (empty(typed.amtBg))
-        typed.amtBg = money(invoice.total - invoice.paid);
+    // What is paid in the entry's national currency.
+    double inEntry = 0;
+    if (empty(typed.amtBg)) {
+        inEntry = money(invoice.total - invoice.paid);
+        typed.amtBg = money(PaymentInEntryCurrency(inEntry, invoice.date, typed.date));
+    } else {
+        inEntry = PaymentInEntryCurrency(typed.amtBg.toDouble(), typed.date, invoice.date);
+    }
     if (empty(typed.amt)) {
-        // The leva paid in the invoice's currency; an invoice without net or
-        // total gives no rate, and the amount stays for the user to type.
+        // The national amount paid in the invoice's currency; an invoice
+        // without net or total gives no rate, and the amount stays for the
+        // user to type.
         if (invoice.amtBg != 0 && invoice.total != 0) {
-            const double leva = typed.amtBg.toDouble();
+            const double leva = inEntry;
             typed.amt = money(invoice.total / invoice.amtBg * (leva * invoice.amt / invoice.total));
         } else {
             typed.amt = QVariant();
@@ -52,10 +88,11 @@ PaymentValues PaymentDefaults(PaymentValues typed, const PaidInvoice &invoice)
 }
 
 QString FreightText(const QVariant &currencyAmount, const QVariant &currencyId, const QString &currencyCode,
-                    const QVariant &levaPrice)
+                    const QVariant &levaPrice, const QDate &documentDate)
 {
     if (empty(currencyId))
-        return Format("%.2f %s", money(db::isNull(levaPrice) ? 0.0 : levaPrice.toDouble()), QStringLiteral("BGN"));
+        return Format("%.2f %s", money(db::isNull(levaPrice) ? 0.0 : levaPrice.toDouble()),
+                      NationalCurrency(documentDate).code);
     return Format("%.2f %s", money(db::isNull(currencyAmount) ? 0.0 : currencyAmount.toDouble()), currencyCode);
 }
 
@@ -66,7 +103,10 @@ QString TermText(const QVariant &days, const QVariant &kind)
                   calendar ? QStringLiteral("кал. дни") : QStringLiteral("раб. дни"));
 }
 
-QString ExpenseText(double sum) { return FormatFloatAs(QStringLiteral("0,.00"), money(sum)) + QStringLiteral(" лв."); }
+QString ExpenseText(double sum, const QDate &dealDate)
+{
+    return FormatFloatAs(QStringLiteral("0,.00"), money(sum)) + QLatin1Char(' ') + NationalCurrency(dealDate).shortBG;
+}
 
 bool ShowExpense(double sum) { return MoneyCents(sum) > 0; }
 

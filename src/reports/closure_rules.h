@@ -4,6 +4,7 @@
 // closure dialog and when its buttons may be used. Plain values in and out;
 // the dialogs call them.
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -42,6 +43,7 @@ struct PaidInvoice
     double total = 0;  // AMT_TOTAL
     double paid = 0;   // PAID_AMOUNT
     QVariant currency; // CURRENCY
+    QDate date;        // the date its national amounts belong to (EntryDate)
 };
 
 // What the payment holds; an invalid or NULL value (or 0) is empty.
@@ -50,23 +52,46 @@ struct PaymentValues
     QVariant amt;
     QVariant amtBg;
     QVariant currency;
+    QDate date;  // PAY_DATE: its AMT_BG is in the national currency of this date
 };
 
-// Fills what is empty: the amount in leva with roundx2(total - paid); the
+// Fills what is empty: the national amount with roundx2(total - paid); the
 // amount with roundx2(total / net * (leva * amt / total)), left empty when
-// the invoice's net or total is 0; the currency with the invoice's.
+// the invoice's net or total is 0; the currency with the invoice's. When the
+// payment and the entry lie on two sides of the changeover, what is left is
+// converted into the payment's national currency (and back for the amount).
 PaymentValues PaymentDefaults(PaymentValues typed, const PaidInvoice &invoice);
+
+// --- Across the changeover ---
+
+// The date a register entry's national amounts (AMT_BG, VAT, AMT_TOTAL,
+// PAID_AMOUNT, DUE_AMOUNT) belong to: its invoice date, or for an expected
+// entry not yet invoiced its document's date (the confirmation's for the
+// client, the request's for the carrier).
+QDate EntryDate(const QVariant &invoiceDate, const QDate &documentDate);
+// A payment's national amount (AMT_BG, of payDate's national currency) in
+// the entry's: converted at the fixed rate when the two dates lie on two
+// sides of the changeover; unchanged when either date is unknown.
+double PaymentInEntryCurrency(double amtBg, const QDate &payDate, const QDate &entryDate);
+// How a converted payment shows beside the entry it pays:
+// "1000.00 BGN → 511.29 EUR"; empty when no conversion is needed.
+QString PaymentConversionText(double amtBg, const QDate &payDate, const QDate &entryDate);
+// A caption that names the lev for a national amount ("НЕТО (лв):",
+// "Сума(лв.)") in the national currency of date.
+QString NationalLabel(const QString &caption, const QDate &date);
 
 // --- Texts ---
 
-// The freight "%.2f %s": the currency amount and code, or the leva price and
-// "BGN" when the side names no currency (NULL or 0).
+// The freight "%.2f %s": the currency amount and code, or the national price
+// and the code of the document date's national currency ("BGN" before the
+// changeover, "EUR" from it) when the side names no currency (NULL or 0).
 QString FreightText(const QVariant &currencyAmount, const QVariant &currencyId, const QString &currencyCode,
-                    const QVariant &levaPrice);
+                    const QVariant &levaPrice, const QDate &documentDate);
 // The payment term "%d %s": "кал. дни" for kind 1, "раб. дни" otherwise.
 QString TermText(const QVariant &days, const QVariant &kind);
-// An expense sum "0,.00" + " лв."; shown only when ShowExpense holds.
-QString ExpenseText(double sum);
+// An expense sum "0,.00" + " лв." (" евро" for a deal dated from the
+// changeover); shown only when ShowExpense holds.
+QString ExpenseText(double sum, const QDate &dealDate);
 bool ShowExpense(double sum);
 // A side's total, "%.2f" (a rounded -0.00 shows 0.00).
 QString TotalText(double value);

@@ -107,6 +107,55 @@ struct TfrmDealReportBase::FieldRefs
         KarvDueD = f("KARV_DUE_D");
         ConfDeadline = f("CONF_DEADLINE");
         SDeadline = f("S_DEADLINE");
+        const auto side = [&f](Sums &s, const char *suffix) {
+            const auto g = [&f, suffix](const char *name) {
+                return f((QLatin1String(name) + QLatin1String(suffix)).toLatin1().constData());
+            };
+            s.ClientBgn = g("CLIENT_BGN");
+            s.ClientIvat = g("CLIENT_IVAT");
+            s.ClientTotal = g("CLIENT_TOTAL");
+            s.ClientPaid = g("CLIENT_PAID");
+            s.ClientDue = g("CLIENT_DUE");
+            s.KarvBgn = g("KARV_BGN");
+            s.KarvIvat = g("KARV_IVAT");
+            s.KarvTotal = g("KARV_TOTAL");
+            s.KarvPaid = g("KARV_PAID");
+            s.KarvDue = g("KARV_DUE");
+        };
+        side(N, "_N");
+        side(B, "_B");
+        NSPrice = f("S_PRICE_N");
+        RfqDate = f("RFQ_DATE");
+        NGrossPrize = f("RFQ_GROSS_PRIZE_N");
+        NExpenses = f("DEAL_EXPENSES_N");
+        GrossPrize = f("RFQ_GROSS_PRIZE");
+        Expenses = f("DEAL_EXPENSES");
+    }
+    struct Sums
+    {
+        TField *ClientBgn, *ClientIvat, *ClientTotal, *ClientPaid, *ClientDue, *KarvBgn, *KarvIvat, *KarvTotal,
+            *KarvPaid, *KarvDue;
+    };
+    Sums N{}, B{};  // as stored; the part dated before the changeover
+    TField *NSPrice, *RfqDate, *NGrossPrize, *NExpenses, *GrossPrize, *Expenses;
+    // The national amounts as read (-1: the row being computed).
+    TDealNational National(int row) const
+    {
+        TDealNational n;
+        n.ClientBgn = {V(N.ClientBgn, row), V(B.ClientBgn, row)};
+        n.ClientIvat = {V(N.ClientIvat, row), V(B.ClientIvat, row)};
+        n.ClientTotal = {V(N.ClientTotal, row), QVariant()};
+        n.ClientPaid = {V(N.ClientPaid, row), V(B.ClientPaid, row)};
+        n.ClientDue = {V(N.ClientDue, row), QVariant()};
+        n.KarvBgn = {V(N.KarvBgn, row), V(B.KarvBgn, row)};
+        n.KarvIvat = {V(N.KarvIvat, row), V(B.KarvIvat, row)};
+        n.KarvTotal = {V(N.KarvTotal, row), QVariant()};
+        n.KarvPaid = {V(N.KarvPaid, row), V(B.KarvPaid, row)};
+        n.KarvDue = {V(N.KarvDue, row), QVariant()};
+        n.SPrice = V(NSPrice, row);
+        n.RfqDate = V(RfqDate, row).toDate();
+        DeriveBeforeDay(n);
+        return n;
     }
     // The values of the pass from a row (-1: the row being computed).
     TDealRow Read(int row) const
@@ -159,6 +208,10 @@ TfrmDealReportBase::TfrmDealReportBase(QWidget *owner, TMasterDataDM &dm, const 
     qPaymentsReport.SetTransaction(&dm.IBTransaction);
     for (const char *name : {"S_VAT", "C_GROSS", "S_GROSS", "CLIENT_DUE_D", "KARV_DUE_D"})
         qPaymentsReport.AddCalcField(QLatin1String(name), TFieldType::Float).DisplayFormat = QStringLiteral("0.00");
+    // The national amounts in the report's currency (from the "_N" columns).
+    for (const char *name : {"CLIENT_BGN", "CLIENT_IVAT", "CLIENT_TOTAL", "CLIENT_PAID", "CLIENT_DUE", "KARV_BGN",
+                             "KARV_IVAT", "KARV_TOTAL", "KARV_PAID", "KARV_DUE", "S_PRICE"})
+        qPaymentsReport.AddCalcField(QLatin1String(name), TFieldType::Float).DisplayFormat = QStringLiteral("0.00");
     qPaymentsReport.AddCalcField(QStringLiteral("CONF_DEADLINE"), TFieldType::Date);
     qPaymentsReport.AddCalcField(QStringLiteral("S_DEADLINE"), TFieldType::Date);
     qPaymentsReport.SetSelectSQL(BalanceQuery(query));
@@ -174,6 +227,10 @@ TfrmDealReportBase::TfrmDealReportBase(QWidget *owner, TMasterDataDM &dm, const 
     };
     qPaymentsReport.AfterRefresh = [this](TDataSet &) { RunPass(); };
     SetReportDataSet(&qPaymentsReport);
+    for (const char *name : {"CLIENT_BGN", "CLIENT_IVAT", "CLIENT_TOTAL", "C_GROSS", "CLIENT_PAID", "CLIENT_DUE",
+                             "CLIENT_DUE_D", "S_PRICE", "S_VAT", "KARV_BGN", "KARV_IVAT", "KARV_TOTAL", "S_GROSS",
+                             "KARV_PAID", "KARV_DUE", "KARV_DUE_D", "DEAL_EXPENSES", "RFQ_GROSS_PRIZE"})
+        NationalFields.insert(QLatin1String(name));
 
     // The requests' bands are the rows' only colours.
     Grid->SetAlternateRowColor(false);
@@ -289,7 +346,26 @@ QVariant DateOrNull(const QDate &d)
 void TfrmDealReportBase::CalcFields(TDataSet &)
 {
     const FieldRefs &f = Refs();
-    const TDealRowCalc c = CalcDealRow(f.Read(-1), FHolidays);
+    TDealRow row = f.Read(-1);
+    const TDealNational national = f.National(-1);
+    ConvertDealRow(national, Currency, row);
+    SetCalc(f.ClientBgn, row.ClientBgn);
+    SetCalc(f.ClientIvat, row.ClientIvat);
+    SetCalc(f.ClientTotal, row.ClientTotal);
+    SetCalc(f.ClientPaid, row.ClientPaid);
+    SetCalc(f.ClientDue, row.ClientDue);
+    SetCalc(f.KarvBgn, row.KarvBgn);
+    SetCalc(f.KarvIvat, row.KarvIvat);
+    SetCalc(f.KarvTotal, row.KarvTotal);
+    SetCalc(f.KarvPaid, row.KarvPaid);
+    SetCalc(f.KarvDue, row.KarvDue);
+    SetCalc(f.SPrice, row.SPrice);
+    // The detailed report's gross profit and costs belong to the request's date.
+    if (f.GrossPrize && f.NGrossPrize)
+        SetCalc(f.GrossPrize, Currency.Convert(V(f.NGrossPrize, -1), national.RfqDate));
+    if (f.Expenses && f.NExpenses)
+        SetCalc(f.Expenses, Currency.Convert(V(f.NExpenses, -1), national.RfqDate));
+    const TDealRowCalc c = CalcDealRow(row, FHolidays);
     SetCalc(f.SVat, c.SVat);
     SetCalc(f.CGross, c.CGross);
     SetCalc(f.SGross, c.SGross);
@@ -363,7 +439,10 @@ void TfrmDealReportBase::PrepareQuery()
 {
     const TReportFilters f = Filters();
     BindParams(qPaymentsReport, ReportParams(f));
-    setWindowTitle(ReportCaption(BaseTitle, f));
+    const QString note = UseReportCurrency(f);
+    // The unpaid reports keep their commands' captions ("... - лева" names
+    // the family of Bulgarian parties); the note names the figures' currency.
+    setWindowTitle(ReportCaption(BaseTitle, f) + note);
 }
 
 // --- TfrmPaymentsReport ----------------------------------------------------
@@ -392,6 +471,8 @@ TfrmPaymentsReport::TfrmPaymentsReport(QWidget *owner, TMasterDataDM &dm) : Tfrm
     const char *rows[] = {"КЛИЕНТИ", "ПРЕВОЗВАЧИ", "РАЗЛИКА"};
     for (int c = 0; c < 5; ++c) {
         auto *l = new QLabel(QString::fromUtf8(columns[c]), pnlSummary);
+        l->setObjectName(QStringLiteral("lblSummaryTitle%1").arg(c));
+        SummaryTitle[c] = l;
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(l, 0, c + 1);
     }
@@ -419,6 +500,9 @@ TfrmPaymentsReport::TfrmPaymentsReport(QWidget *owner, TMasterDataDM &dm) : Tfrm
 void TfrmPaymentsReport::ApplyTotals(const TDealTotals &t)
 {
     TfrmDealReportBase::ApplyTotals(t);
+    const char *titles[] = {"Сума Лева", "ДДС", "Общо Лева", "Платено", "Остатък"};
+    for (int c = 0; c < 5; ++c)
+        SummaryTitle[c]->setText(NationalTitle(QString::fromUtf8(titles[c]), Currency));
     const double clients[5] = {t.ClientBgn, t.ClientIvat, t.CGross, t.ClientPaid, t.ClientDueD};
     const double carriers[5] = {t.KarvBgn, t.KarvIvat, t.SGross, t.KarvPaid, t.KarvDueD};
     for (int c = 0; c < 5; ++c) {

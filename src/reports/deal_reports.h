@@ -96,6 +96,7 @@ public:
     // Rows "КЛИЕНТИ", "ПРЕВОЗВАЧИ", "РАЗЛИКА" by the columns "Сума Лева",
     // "ДДС", "Общо Лева", "Платено", "Остатък".
     QLabel *SummaryValue[3][5] = {};
+    QLabel *SummaryTitle[5] = {};
 
 protected:
     void ApplyTotals(const reports::TDealTotals &Totals) override;

@@ -50,7 +50,7 @@ TfrmDetailedReport::TfrmDetailedReport(QWidget *owner, TMasterDataDM &dm)
     }
     // Formatted by their fields, so the request's columns stay blank on its further deals.
     for (const char *money : {"DEAL_EXPENSES", "RFQ_GROSS_PRIZE"})
-        qPaymentsReport.AddField(QLatin1String(money), TFieldType::Float).DisplayFormat = QStringLiteral("0.00");
+        qPaymentsReport.AddCalcField(QLatin1String(money), TFieldType::Float).DisplayFormat = QStringLiteral("0.00");
     TGridColumn &expenses = Grid->Column(Grid->FindColumn(QStringLiteral("DEAL_EXPENSES")));
     expenses.EditButton = true;
     expenses.EditButtonHint = QStringLiteral("Разходи");

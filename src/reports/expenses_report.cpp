@@ -20,6 +20,9 @@ TfrmExpensesReport::TfrmExpensesReport(QWidget *owner, TMasterDataDM &dm) : Tfrm
     qDetailedReport.AddLookupField(QStringLiteral("CURRENCY_D"), TFieldType::String, QStringLiteral("CURRENCY"),
                                    &dm.qCurrencies, QStringLiteral("ID"), QStringLiteral("TYPE"), 10);
     qDetailedReport.SetSelectSQL(ExpensesReportQuery());
+    // A deal's expense is in the national currency of its request's date.
+    AddNationalFields(qDetailedReport, {QStringLiteral("AMT_BG"), QStringLiteral("VAT"), QStringLiteral("AMT_TOTAL")},
+                      QStringLiteral("RFQ_DATE"));
     SetReportDataSet(&qDetailedReport);
 
     AddPeriodFilter();
@@ -47,9 +50,9 @@ TfrmExpensesReport::TfrmExpensesReport(QWidget *owner, TMasterDataDM &dm) : Tfrm
         {"INFO", "Доп. Описание", false, false, 200},
         {"AMT", "Сума", true, false, 80},
         {"CURRENCY_D", "Валута", false, false, 50},
-        {"AMT_BG", "НЕТО(лв)", true, true, 90},
-        {"VAT", "ДДС (лв)", true, true, 80},
-        {"AMT_TOTAL", "СТОЙНОСТ", true, true, 90},
+        {"AMT_BG_D", "НЕТО(лв)", true, true, 90},
+        {"VAT_D", "ДДС (лв)", true, true, 80},
+        {"AMT_TOTAL_D", "СТОЙНОСТ", true, true, 90},
         {"C_NAME", "Клиент", false, false, 180},
         {"S_NAME", "Превозвач", false, false, 180},
     };
@@ -79,5 +82,6 @@ void TfrmExpensesReport::PrepareQuery()
 {
     const TReportFilters f = Filters();
     BindParams(qDetailedReport, ReportParams(f));
-    setWindowTitle(ReportCaption(BaseTitle, f));
+    const QString note = UseReportCurrency(f);
+    setWindowTitle(ReportCaption(BaseTitle, f) + note);
 }

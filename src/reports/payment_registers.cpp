@@ -21,6 +21,8 @@ TfrmPaymentsRegisterReport::TfrmPaymentsRegisterReport(QWidget *owner, TMasterDa
     qDetailedReport.AddLookupField(QStringLiteral("CURRENCY_D"), TFieldType::String, QStringLiteral("CURRENCY"),
                                    &dm.qCurrencies, QStringLiteral("ID"), QStringLiteral("TYPE"), 10);
     qDetailedReport.SetSelectSQL(PaymentsRegisterQuery(side));
+    // A payment's amount is in the national currency of its payment date.
+    AddNationalFields(qDetailedReport, {QStringLiteral("AMT_BG")}, QStringLiteral("PAY_DATE"));
     qDetailedReport.AfterOpen = [this](TDataSet &) { ApplyFooter(); };
     qDetailedReport.AfterRefresh = [this](TDataSet &) { ApplyFooter(); };
     SetReportDataSet(&qDetailedReport);
@@ -50,7 +52,7 @@ TfrmPaymentsRegisterReport::TfrmPaymentsRegisterReport(QWidget *owner, TMasterDa
         {"INVOICE_DATE", "По фактура|Дата", false, 80},
         {"AMT", "Сума", true, 90},
         {"CURRENCY_D", "Валута", false, 60},
-        {"AMT_BG", "Сума (лв)", true, 90},
+        {"AMT_BG_D", "Сума (лв)", true, 90},
         {"NOTES", "Бележки", false, 200},
     };
     for (const Col &c : columns) {
@@ -75,7 +77,8 @@ void TfrmPaymentsRegisterReport::PrepareQuery()
 {
     const TReportFilters f = Filters();
     BindParams(qDetailedReport, ReportParams(f));
-    setWindowTitle(ReportCaption(BaseTitle, f));
+    const QString note = UseReportCurrency(f);
+    setWindowTitle(ReportCaption(BaseTitle, f) + note);
 }
 
 double TfrmPaymentsRegisterReport::AmountTotal() const
@@ -84,7 +87,7 @@ double TfrmPaymentsRegisterReport::AmountTotal() const
     if (!qDetailedReport.Active())
         return 0;
     TField *id = qDetailedReport.FindField(QStringLiteral("ID"));
-    TField *amt = qDetailedReport.FindField(QStringLiteral("AMT_BG"));
+    TField *amt = qDetailedReport.FindField(QStringLiteral("AMT_BG_D"));
     if (!id || !amt)
         return 0;
     const int n = qDetailedReport.RecordCount();
@@ -96,7 +99,7 @@ double TfrmPaymentsRegisterReport::AmountTotal() const
 
 void TfrmPaymentsRegisterReport::ApplyFooter()
 {
-    const int c = Grid->FindColumn(QStringLiteral("AMT_BG"));
+    const int c = Grid->FindColumn(QStringLiteral("AMT_BG_D"));
     if (c < 0)
         return;
     Grid->Column(c).Footer = TFooterKind::Text;

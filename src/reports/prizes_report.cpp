@@ -27,6 +27,10 @@ TfrmPrizesReport::TfrmPrizesReport(QWidget *owner, TMasterDataDM &dm) : TfrmBase
     qPrizesReport.setObjectName(QStringLiteral("qPrizesReport"));
     qPrizesReport.SetTransaction(&dm.IBTransaction);
     qPrizesReport.SetSelectSQL(PrizesReportQuery());
+    // A commission comes from the request's freights: the national currency
+    // of the request's date.
+    AddNationalFields(qPrizesReport, {QStringLiteral("RFQ_COMMISSION"), QStringLiteral("USER_PRIZE")},
+                      QStringLiteral("RFQ_DATE"));
     SetReportDataSet(&qPrizesReport);
 
     // The filter row: the period (closing dates by their label, request dates
@@ -75,10 +79,10 @@ TfrmPrizesReport::TfrmPrizesReport(QWidget *owner, TMasterDataDM &dm) : TfrmBase
         {"DEAL_NO", "Сделка|№", 100},
         {"RFQ_DATE", "Сделка|Дата", 80},
         {"STATUS_DATE", "Дата приключ.", 140},
-        {"RFQ_COMMISSION", "Общо комисионна|по заявката", 130},
+        {"RFQ_COMMISSION_D", "Общо комисионна|по заявката", 130},
         {"LOAD_USER_NAME", "Карвонел", 160},
         {"PRIZE_TYPE", "Комисионна|Тип", 70},
-        {"USER_PRIZE", "Комисионна|Сума", 90},
+        {"USER_PRIZE_D", "Комисионна|Сума", 90},
         {"DEAL_INFO", "Информация", 220},
     };
     for (const Col &c : columns) {
@@ -88,9 +92,9 @@ TfrmPrizesReport::TfrmPrizesReport(QWidget *owner, TMasterDataDM &dm) : TfrmBase
         g.Width = c.width;
         Grid->AddColumn(g);
     }
-    for (const char *money : {"RFQ_COMMISSION", "USER_PRIZE"})
+    for (const char *money : {"RFQ_COMMISSION_D", "USER_PRIZE_D"})
         Grid->Column(Grid->FindColumn(QLatin1String(money))).DisplayFormat = QStringLiteral("0.00");
-    TGridColumn &prize = Grid->Column(Grid->FindColumn(QStringLiteral("USER_PRIZE")));
+    TGridColumn &prize = Grid->Column(Grid->FindColumn(QStringLiteral("USER_PRIZE_D")));
     prize.Footer = TFooterKind::Sum;
     prize.FooterFormat = QStringLiteral("0.00");
     Grid->ColumnsChanged();
@@ -115,5 +119,6 @@ void TfrmPrizesReport::PrepareQuery()
     const TReportFilters f = Filters();
     const bool user = f.KarvonelId.isValid() && !f.KarvonelId.isNull();
     BindParams(qPrizesReport, PrizesReportParams(f.From, f.To, user ? f.KarvonelId : QVariant()));
-    setWindowTitle(PrizesReportCaption(BaseTitle, f.From, f.To, user ? f.KarvonelName : QString()));
+    const QString note = UseReportCurrency(f);
+    setWindowTitle(PrizesReportCaption(BaseTitle, f.From, f.To, user ? f.KarvonelName : QString()) + note);
 }

@@ -6,6 +6,7 @@
 #include "framework/text/business_utils.h"
 #include "framework/text/format.h"
 #include "masterdata/masterdata_dm.h"
+#include "reports/report_sql.h"
 
 namespace closure {
 
@@ -41,11 +42,11 @@ void SetupRegisterDataSet(TDataSet &q, Side side)
 void SetupPaymentDataSet(TDataSet &q, Side side)
 {
     q.SetSelectSQL(side == Side::Client
-                       ? QStringLiteral("select p.*, i.INVOICE_NO from RFQ_PAYMENTS p\n"
+                       ? QStringLiteral("select p.*, i.INVOICE_NO, i.INVOICE_DATE ENTRY_DATE from RFQ_PAYMENTS p\n"
                                         "left join RFQ_INVOICES i on i.ID = p.INVOICE_ID\n"
                                         "where p.IO_TYPE=1 and p.RFQ_LOAD_ID=:LOAD_ID\n"
                                         "ORDER BY p.PAY_DATE, p.ID")
-                       : QStringLiteral("select p.*, i.INVOICE_NO from RFQ_PAYMENTS p\n"
+                       : QStringLiteral("select p.*, i.INVOICE_NO, i.INVOICE_DATE ENTRY_DATE from RFQ_PAYMENTS p\n"
                                         "left join RFQ_INVOICES i on i.ID = p.INVOICE_ID\n"
                                         "where p.IO_TYPE=2 and p.RFQ_ID=:RFQ_ID\n"
                                         "ORDER BY p.PAY_DATE, p.ID"));
@@ -58,21 +59,70 @@ void SetupPaymentDataSet(TDataSet &q, Side side)
         "INVOICE_ID = :INVOICE_ID, PAY_DATE = :PAY_DATE, AMT = :AMT, CURRENCY = :CURRENCY, AMT_BG = :AMT_BG, "
         "PAYMENT_TYPE = :PAYMENT_TYPE, NOTES = :NOTES where ID = :OLD_ID"));
     q.SetDeleteSQL(QStringLiteral("delete from RFQ_PAYMENTS where ID = :OLD_ID"));
-    q.SetRefreshSQL(QStringLiteral("select p.*, i.INVOICE_NO from RFQ_PAYMENTS p\n"
+    // A payment of the other side of the changeover than its entry shows
+    // what it counts there: "1000.00 BGN → 511.29 EUR".
+    q.AddCalcField(QStringLiteral("CONVERSION_D"), TFieldType::String, 40);
+    auto previous = q.OnCalcFields;
+    q.OnCalcFields = [previous](TDataSet &ds) {
+        ds.FieldByName(QStringLiteral("CONVERSION_D"))
+            .SetValue(PaymentConversionText(ds.FieldByName(QStringLiteral("AMT_BG")).AsFloat(),
+                                            ds.FieldByName(QStringLiteral("PAY_DATE")).AsDate(),
+                                            ds.FieldByName(QStringLiteral("ENTRY_DATE")).AsDate()));
+        if (previous)
+            previous(ds);
+    };
+    q.SetRefreshSQL(QStringLiteral("select p.*, i.INVOICE_NO, i.INVOICE_DATE ENTRY_DATE from RFQ_PAYMENTS p\n"
                                    "left join RFQ_INVOICES i on i.ID = p.INVOICE_ID where p.ID = :ID"));
+}
+
+namespace {
+
+// The register rows of one side: the date their amounts belong to, then columns.
+QString EntriesWithDates(Side side, const QString &columns, const QString &where)
+{
+    if (side == Side::Client)
+        return QStringLiteral("select %2 ENTRY_DATE, %1 from RFQ_INVOICES i "
+                              "left join RFQ_LOADS l on l.ID = i.RFQ_LOADS_ID "
+                              "left join RFQ_CONFIRM rc on rc.ID = l.RFQ_ADDRESS_ID "
+                              "left join RFQ r on r.ID = l.RFQ_ID where %3")
+            .arg(columns, reports::RegisterRowDate(reports::RegisterDateSide::Client), where);
+    return QStringLiteral("select %2 ENTRY_DATE, %1 from RFQ_INVOICES i left join RFQ r on r.ID = i.RFQ_ID where %3")
+        .arg(columns, reports::RegisterRowDate(reports::RegisterDateSide::Carrier), where);
+}
+
+}  // namespace
+
+QDate RegisterEntryDate(TBaseDM &dm, int invoiceId)
+{
+    const QVariant io = dm.QueryValue(Format("select IO_TYPE from RFQ_INVOICES where ID=%d", invoiceId));
+    const Side side = !db::isNull(io) && io.toInt() == 2 ? Side::Carrier : Side::Client;
+    const QVariant d =
+        dm.QueryValue(EntriesWithDates(side, QStringLiteral("i.ID"), Format("i.ID=%d", invoiceId)));
+    return db::isNull(d) ? QDate() : d.toDate();
 }
 
 void RecalcRegisterPaid(TBaseDM &dm, int invoiceId)
 {
     dm.RunInUnit([&] {
-        const QVariant sum =
-            dm.QueryValue(Format("select sum(AMT_BG) from RFQ_PAYMENTS where INVOICE_ID=%d", invoiceId));
+        // Each payment counts in the entry's national currency.
+        const QDate entryDate = RegisterEntryDate(dm, invoiceId);
+        TDataSet payments;
+        payments.SetTransaction(&dm.IBTransaction);
+        payments.SetSelectSQL(Format("select AMT_BG, PAY_DATE from RFQ_PAYMENTS where INVOICE_ID=%d", invoiceId));
+        payments.Open();
+        double sum = 0;
+        for (int r = 0; r < payments.RecordCount(); ++r) {
+            const QVariant amt = payments.Fields(0).ValueAt(r);
+            if (!db::isNull(amt))
+                sum += PaymentInEntryCurrency(amt.toDouble(), payments.Fields(1).ValueAt(r).toDate(), entryDate);
+        }
+        payments.Close();
         const QVariant last =
             dm.QueryValue(Format("select max(PAY_DATE) from RFQ_PAYMENTS where INVOICE_ID=%d", invoiceId));
         const bool anyPayment =
             dm.QueryHasRows(Format("select first 1 ID from RFQ_PAYMENTS where INVOICE_ID=%d", invoiceId));
         const double total = dm.QueryFloat(Format("select AMT_TOTAL from RFQ_INVOICES where ID=%d", invoiceId));
-        const double paid = roundx2(db::isNull(sum) ? 0.0 : sum.toDouble());
+        const double paid = roundx2(sum);
         const double due = roundx2(total - paid);
         dm.ExecSQL(Format("update RFQ_INVOICES set PAID_AMOUNT=:PAID, DUE_AMOUNT=:DUE, PAID_DATE=:PAID_DATE, "
                           "PAID=:IS_PAID where ID=%d",
@@ -200,11 +250,27 @@ void SaveInvoiceNotes(TBaseDM &dm, Side side, int ownerId, const QString &notes)
 
 SideTotals ReadSideTotals(TBaseDM &dm, Side side, int ownerId)
 {
-    const QString where = side == Side::Client ? Format("IO_TYPE=1 and RFQ_LOADS_ID=%d", ownerId)
-                                               : Format("IO_TYPE=2 and RFQ_ID=%d", ownerId);
+    const QString where = side == Side::Client ? Format("i.IO_TYPE=1 and i.RFQ_LOADS_ID=%d", ownerId)
+                                               : Format("i.IO_TYPE=2 and i.RFQ_ID=%d", ownerId);
+    TDataSet q;
+    q.SetTransaction(&dm.IBTransaction);
+    q.SetSelectSQL(EntriesWithDates(side, QStringLiteral("i.AMT_TOTAL, i.PAID_AMOUNT"), where));
+    q.Open();
+    // In the currency of the newest entry: older ones across the changeover
+    // are converted at the fixed rate.
     SideTotals t;
-    t.invoiced = roundx2(dm.QueryFloat(QStringLiteral("select sum(AMT_TOTAL) from RFQ_INVOICES where ") + where));
-    t.paid = roundx2(dm.QueryFloat(QStringLiteral("select sum(PAID_AMOUNT) from RFQ_INVOICES where ") + where));
+    for (int r = 0; r < q.RecordCount(); ++r) {
+        const QDate d = q.Fields(0).ValueAt(r).toDate();
+        if (d.isValid() && (!t.date.isValid() || d > t.date))
+            t.date = d;
+    }
+    for (int r = 0; r < q.RecordCount(); ++r) {
+        const QDate d = q.Fields(0).ValueAt(r).toDate();
+        t.invoiced += PaymentInEntryCurrency(q.Fields(1).ValueAt(r).toDouble(), d, t.date);
+        t.paid += PaymentInEntryCurrency(q.Fields(2).ValueAt(r).toDouble(), d, t.date);
+    }
+    t.invoiced = roundx2(t.invoiced);
+    t.paid = roundx2(t.paid);
     t.remaining = roundx2(t.invoiced - t.paid);
     return t;
 }

@@ -45,12 +45,20 @@ struct DealKeys
 // client side, :RFQ_ID for the carrier side) with the statements that write
 // them back; the paid columns are written only by RecalcRegisterPaid.
 void SetupRegisterDataSet(TDataSet &q, Side side);
-// The payments of one side (the same parameters), with the number of the
-// invoice they are booked on (INVOICE_NO, read-only).
+// The payments of one side (the same parameters), with the number and date
+// of the invoice they are booked on (INVOICE_NO, ENTRY_DATE, read-only) and
+// CONVERSION_D: a payment dated on the other side of the changeover than its
+// invoice, as it counts there (PaymentConversionText).
 void SetupPaymentDataSet(TDataSet &q, Side side);
 
+// The date a register row's national amounts belong to (EntryDate: its
+// invoice date, or its document's date); invalid for an unknown row.
+QDate RegisterEntryDate(TBaseDM &dm, int invoiceId);
+
 // The register's paid columns from the row's payments: PAID_AMOUNT =
-// roundx2(sum of the payments' AMT_BG), DUE_AMOUNT = roundx2(AMT_TOTAL -
+// roundx2(sum of the payments' AMT_BG, each in the entry's national currency:
+// a payment dated on the other side of the changeover converted at the fixed
+// rate), DUE_AMOUNT = roundx2(AMT_TOTAL -
 // PAID_AMOUNT), PAID_DATE = the latest PAY_DATE (NULL without payments),
 // PAID = 1 when there are payments and nothing is left to pay, else 0.
 void RecalcRegisterPaid(TBaseDM &dm, int invoiceId);
@@ -85,12 +93,15 @@ void SetInvoicingFinished(TBaseDM &dm, Side side, int ownerId, bool finished, in
 void SaveInvoiceNotes(TBaseDM &dm, Side side, int ownerId, const QString &notes);
 
 // The totals under one side: invoiced (sum of AMT_TOTAL), paid (sum of
-// PAID_AMOUNT), remaining; NULL sums count as 0.
+// PAID_AMOUNT), remaining; NULL sums count as 0. They are in the national
+// currency of the side's newest entry (date; invalid without entries), an
+// entry of the other side of the changeover converted at the fixed rate.
 struct SideTotals
 {
     double invoiced = 0;
     double paid = 0;
     double remaining = 0;
+    QDate date;
 };
 SideTotals ReadSideTotals(TBaseDM &dm, Side side, int ownerId);
 

@@ -85,3 +85,65 @@ TDealPass PassDealRows(const std::vector<TDealRow> &rows, const QSet<QDate> &hol
 double SumOncePerKey(const std::vector<std::pair<QVariant, QVariant>> &rows);
 
 }  // namespace reports
+
+namespace reports {
+
+// --- The currency of a report over a period ---
+//
+// A national amount is in the national currency of the date it belongs to
+// (leva before the changeover, euro from it). A report over a period shows
+// every national amount in the currency of the period's end (its "to" date,
+// today when it has none): a period wholly before the changeover stays in
+// leva as it always was; one that reaches the changeover is in euro, the
+// amounts of dates before it converted at the fixed rate (ToNational, each
+// rounded to the cent), and its caption says so.
+//
+//   const TReportCurrency cur = ReportCurrency(from, to);
+//   double shown = cur.Convert(row.AmtBg, row.PayDate);
+//   setWindowTitle(caption + CurrencyCaptionNote(cur));
+struct TReportCurrency
+{
+    QDate Date;              // a day on the report's side of the changeover
+    bool Euro = false;       // the figures are in euro
+    bool Converted = false;  // the period starts before the changeover and reaches it
+
+    // A national amount of rowDate in the report's currency (an invalid
+    // rowDate counts as on the report's side). NULL stays NULL.
+    double Convert(double amount, const QDate &rowDate) const;
+    QVariant Convert(const QVariant &amount, const QDate &rowDate) const;
+    // A sum over rows on both sides of the day, read as its total and the
+    // part of the rows dated before the changeover: the part on the other
+    // side of the report's currency is converted as one amount. NULL total
+    // (no rows) stays NULL.
+    QVariant ConvertSplit(const QVariant &total, const QVariant &beforeDay) const;
+};
+
+// The currency of a report over from .. to (either may be unset; an unset
+// "to" is today, an unset "from" reaches back before the changeover).
+TReportCurrency ReportCurrency(const QDate &from, const QDate &to);
+
+// The national amounts of one deal row as the statement reads them: the
+// register's sums of each side with their part dated before the changeover
+// (a register row's date: its invoice date, for an expected entry not yet
+// invoiced the date of its document), the request's agreed freight with the
+// request's date.
+struct TSplitAmount
+{
+    QVariant Total;
+    QVariant BeforeDay;
+};
+struct TDealNational
+{
+    TSplitAmount ClientBgn, ClientIvat, ClientTotal, ClientPaid, ClientDue;
+    TSplitAmount KarvBgn, KarvIvat, KarvTotal, KarvPaid, KarvDue;
+    QVariant SPrice;
+    QDate RfqDate;
+};
+// Fills the before-the-day parts of the totals and dues from those of the
+// net, VAT and paid (a register row's total is its net + VAT, its due its
+// total - paid), so the statement sums three columns per side, not five.
+void DeriveBeforeDay(TDealNational &national);
+// The row's national columns in the report's currency, written into row.
+void ConvertDealRow(const TDealNational &national, const TReportCurrency &currency, TDealRow &row);
+
+}  // namespace reports

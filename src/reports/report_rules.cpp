@@ -1,5 +1,7 @@
 #include "reports/report_rules.h"
 
+#include "framework/text/national_currency.h"
+
 namespace reports {
 
 DatePeriod QuickPeriod(QuickPeriodKind kind, const QDate &today)
@@ -43,6 +45,7 @@ QVariantMap ReportParams(const TReportFilters &f)
     Put(m, "TO_FILTER", "TO_DATE", f.To.isValid(), ToFilterOff, f.To);
     Put(m, "CLIENT_FILTER", "CLIENT_ID", IsSet(f.ClientId), ClientFilterOff, f.ClientId);
     Put(m, "KARVONEL_FILTER", "KARVONEL_ID", IsSet(f.KarvonelId), KarvonelFilterOff, f.KarvonelId);
+    m.insert(QStringLiteral("EURO_DAY"), EuroChangeoverDate());
     if (f.UsePaymentType)
         Put(m, "TYPE_FILTER", "PAYMENT_TYPE", !f.PaymentType.isEmpty(), TypeFilterOff, f.PaymentType);
     if (f.UseChargeType)
@@ -123,6 +126,54 @@ QString ReportExportFileName(const QString &caption)
     if (name.isEmpty())
         name = QStringLiteral("export");
     return name + QStringLiteral(".CSV");
+}
+
+QString CurrencyCaptionNote(const TReportCurrency &c)
+{
+    if (!c.Converted)
+        return QString();
+    return QStringLiteral(" (в евро; сумите преди %1 са преизчислени по курс %2)")
+        .arg(EuroChangeoverDate().toString(QStringLiteral("dd.MM.yyyy")), QString::number(kEuroFixedRate, 'f', 5));
+}
+
+namespace {
+
+// The lev's words as titles write them, the longer forms first.
+struct LevWord
+{
+    const char *lev;
+    const char *euro;
+};
+const LevWord LevWords[] = {{"Лева", "Евро"}, {"лева", "евро"}, {"Лв.", "Евро"}, {"лв.", "евро"}, {"лв", "евро"}};
+
+}  // namespace
+
+QString NationalTitle(const QString &title, const TReportCurrency &c)
+{
+    return NationalTitle(title, c.Date);
+}
+
+QString NationalTitle(const QString &title, const QDate &date)
+{
+    if (!NationalCurrency(date).euro)
+        return title;
+    QString t = title;
+    for (const LevWord &w : LevWords)
+        t.replace(QString::fromUtf8(w.lev), QString::fromUtf8(w.euro));
+    return t;
+}
+
+QString NationalCsvTitle(const QString &title, const TReportCurrency &c)
+{
+    const qsizetype bar = title.lastIndexOf(QLatin1Char('|'));
+    const QString upper = bar >= 0 ? title.left(bar + 1) : QString();
+    QString lower = bar >= 0 ? title.mid(bar + 1) : title;
+    for (const char *form : {"(лв.)", "(лв)", "Лева", "лева", "Лв.", "лв.", "лв"})
+        lower.remove(QString::fromUtf8(form));
+    lower = lower.simplified();
+    if (lower.isEmpty())
+        lower = QStringLiteral("Сума");
+    return upper + lower + QStringLiteral(" (") + NationalCurrency(c.Date).code + QLatin1Char(')');
 }
 
 }  // namespace reports

@@ -12,6 +12,8 @@
 // Dates are bound as dates; a filter that is not set binds its constant and a
 // NULL value, so the statement's "((N=:x_filter) or (...))" stays true.
 
+#include "reports/report_rows.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -66,6 +68,8 @@ inline constexpr int TypeFilterOff = 6;
 // has); TYPE_FILTER with PAYMENT_TYPE or with CHARGE_TYPE_ID for the type
 // control the report has. A set filter
 // is 1 with its value (dates as QDate); an unset one its constant with NULL.
+// EURO_DAY is the changeover date, for the statements that split their sums
+// by side of it.
 QVariantMap ReportParams(const TReportFilters &filters);
 
 // The commission report's own scheme: 1 switches a condition off and 3 on;
@@ -95,5 +99,26 @@ QString PrizesReportCaption(const QString &baseTitle, const QDate &from, const Q
 // the whole caption), double quotes removed, every character a file name
 // cannot hold ("/" of the dates among them) replaced by "-", and ".CSV".
 QString ReportExportFileName(const QString &caption);
+
+// --- The currency of the figures ---
+
+// What a report's caption adds after its period: " (в евро; сумите преди
+// 01.01.2026 са преизчислени по курс 1.95583)" for a period that reaches the
+// changeover from before it; nothing for one wholly on one side (its column
+// titles name its currency).
+QString CurrencyCaptionNote(const TReportCurrency &currency);
+
+// A title that names the lev for a national amount ("Сума Лева",
+// "Платено(лв)", "НЕТО(лв)", "Сума Лв.", "Клиенти неплатени - лева") in the
+// report's currency: unchanged in leva, the euro's word in its place in euro.
+QString NationalTitle(const QString &title, const TReportCurrency &currency);
+// The same for the national currency of a date (a null date: today's).
+QString NationalTitle(const QString &title, const QDate &date);
+
+// The title of a national-amount column in a CSV export: the lev's word
+// dropped and the currency's code added to the lower line: "Сума Лева" ->
+// "Сума (EUR)", "Фактурирано|ДДС" -> "Фактурирано|ДДС (EUR)", "Сума (лв)" ->
+// "Сума (BGN)"; a lower line that was only the word becomes "Сума".
+QString NationalCsvTitle(const QString &title, const TReportCurrency &currency);
 
 }  // namespace reports

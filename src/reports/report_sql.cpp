@@ -14,6 +14,12 @@ QString TermText(const char *alias)
 
 }  // namespace
 
+QString RegisterRowDate(RegisterDateSide side)
+{
+    return side == RegisterDateSide::Client ? QStringLiteral("coalesce(i.INVOICE_DATE, rc.CONF_DATE, r.RFQ_DATE)")
+                                            : QStringLiteral("coalesce(i.INVOICE_DATE, r.RFQ_DATE)");
+}
+
 QString BalanceQuery(const TBalanceQuery &o)
 {
     QStringList columns = {
@@ -25,17 +31,38 @@ QString BalanceQuery(const TBalanceQuery &o)
         QStringLiteral("c.NAME C_NAME,"),
         QStringLiteral("cinv.INVOICE_NO CLIENT_INVOICE, cinv.INVOICE_SEND_DATE CLIENT_SEND_DATE,"),
         QStringLiteral("cinv.INVOICE_AMOUNT CLIENT_AMOUNT, cr3.TYPE CLIENT_AMOUNT_CURRENCY,"),
-        QStringLiteral("cinv.INVOICE_BGN CLIENT_BGN, cinv.INVOICE_VAT CLIENT_IVAT, cinv.INVOICE_BGN_TOTAL CLIENT_TOTAL,"),
-        QStringLiteral("cinv.INVOICE_PAID CLIENT_PAID, cinv.INVOICE_DUE_AMOUNT CLIENT_DUE,"),
+        QStringLiteral("cinv.INVOICE_BGN CLIENT_BGN_N, cinv.INVOICE_VAT CLIENT_IVAT_N, cinv.INVOICE_BGN_TOTAL CLIENT_TOTAL_N,"),
+        QStringLiteral("cinv.INVOICE_PAID CLIENT_PAID_N, cinv.INVOICE_DUE_AMOUNT CLIENT_DUE_N,"),
         QStringLiteral("r.PRICE_DAYS S_PRICE_DAYS, r.PRICE_PCS S_PRICE_PCS,"),
         TermText("r") + QStringLiteral(" S_TERM_DAYS,"),
         QStringLiteral("s.NAME S_NAME,"),
-        QStringLiteral("r.PRICE S_PRICE, r.WITH_VAT KARV_VAT,"),
+        QStringLiteral("r.PRICE S_PRICE_N, r.WITH_VAT KARV_VAT,"),
         QStringLiteral("sinv.INVOICE_NO KARV_INVOICE, sinv.INVOICE_SEND_DATE KARV_SEND_DATE,"),
         QStringLiteral("sinv.INVOICE_AMOUNT KARV_AMOUNT, cr4.TYPE KARV_AMOUNT_CURRENCY,"),
-        QStringLiteral("sinv.INVOICE_BGN KARV_BGN, sinv.INVOICE_VAT KARV_IVAT, sinv.INVOICE_BGN_TOTAL KARV_TOTAL,"),
-        QStringLiteral("sinv.INVOICE_PAID KARV_PAID, sinv.INVOICE_DUE_AMOUNT KARV_DUE"),
+        QStringLiteral("sinv.INVOICE_BGN KARV_BGN_N, sinv.INVOICE_VAT KARV_IVAT_N, sinv.INVOICE_BGN_TOTAL KARV_TOTAL_N,"),
+        QStringLiteral("sinv.INVOICE_PAID KARV_PAID_N, sinv.INVOICE_DUE_AMOUNT KARV_DUE_N,"),
     };
+    // The part of the register's net, VAT and paid sums dated before the
+    // changeover (:EURO_DAY; its total and due follow from these, as every
+    // register row's do): one indexed sum per side and column, the client's by load
+    // (RFQ_INVOICES_IDX1), the carrier's by request (RFQ_INVOICES_IDX2).
+    const struct
+    {
+        const char *column;
+        const char *alias;
+    } sums[] = {{"AMT_BG", "BGN"}, {"VAT", "IVAT"}, {"PAID_AMOUNT", "PAID"}};
+    QStringList split;
+    for (const auto &sum : sums) {
+        split << QStringLiteral("(select sum(i.%1) from RFQ_INVOICES i where i.RFQ_LOADS_ID = rl.id and i.IO_TYPE = 1"
+                                " and %2 < :euro_day) CLIENT_%3_B")
+                     .arg(QLatin1String(sum.column), RegisterRowDate(RegisterDateSide::Client),
+                          QLatin1String(sum.alias));
+        split << QStringLiteral("(select sum(i.%1) from RFQ_INVOICES i where i.RFQ_ID = r.id and i.IO_TYPE = 2"
+                                " and %2 < :euro_day) KARV_%3_B")
+                     .arg(QLatin1String(sum.column), RegisterRowDate(RegisterDateSide::Carrier),
+                          QLatin1String(sum.alias));
+    }
+    columns << split.join(QStringLiteral(",\n"));
     if (!o.ExtraColumns.isEmpty())
         columns.last() += QLatin1Char(',');
     for (qsizetype i = 0; i < o.ExtraColumns.size(); ++i)
@@ -137,10 +164,10 @@ TBalanceQuery DetailedQuery()
     q.WithoutPriceCondition = true;
     q.ExtraColumns = {
         QStringLiteral("rl.LOAD_GROSS_WEIGHT"),
-        QStringLiteral("crp.GROSS_PROFIT RFQ_GROSS_PRIZE, crp.COMMISSION RFQ_COMMISSION"),
+        QStringLiteral("crp.GROSS_PROFIT RFQ_GROSS_PRIZE_N, crp.COMMISSION RFQ_COMMISSION"),
         // One indexed sum per load (RFQ_EXPENSES_IDX1), in the same statement.
         QStringLiteral("coalesce((select sum(e.AMT_TOTAL) from RFQ_EXPENSES e"
-                       " where e.RFQ_LOADS_ID = rl.id and e.IO_TYPE = 2), 0) DEAL_EXPENSES"),
+                       " where e.RFQ_LOADS_ID = rl.id and e.IO_TYPE = 2), 0) DEAL_EXPENSES_N"),
     };
     q.ExtraJoins = {QStringLiteral("LEFT JOIN CALC_RFQ_PRIZES(rl.id) crp on (1=1)")};
     return q;
@@ -189,7 +216,7 @@ QString ExpensesReportQuery()
 {
     const QStringList lines = {
         QStringLiteral("Select"),
-        QStringLiteral("rl.id LOAD_ID, rl.DEAL_no, rl.DEAL_date,rl.rfq_id RFQ_ID,"),
+        QStringLiteral("rl.id LOAD_ID, rl.DEAL_no, rl.DEAL_date,rl.rfq_id RFQ_ID, r.RFQ_DATE,"),
         QStringLiteral("c.name C_NAME,"),
         QStringLiteral("c.client_bgint_type C_BGINT_TYPE,"),
         QStringLiteral("s.name S_NAME,"),

@@ -37,7 +37,19 @@ struct TBalanceQuery
 };
 
 // The statement's text, one line per source, condition and order item.
+// The register's sums are read as they are stored (CLIENT_BGN_N ...
+// KARV_DUE_N: each in the national currency of its rows' dates) with the
+// part of the net, VAT and paid dated before the changeover (CLIENT_BGN_B,
+// CLIENT_IVAT_B, CLIENT_PAID_B and the same of KARV_, bound :EURO_DAY); the
+// report converts them into its currency.
 QString BalanceQuery(const TBalanceQuery &options = {});
+
+// The date a register row's amounts belong to, as SQL over RFQ_INVOICES i
+// (with r the request and, for the client side, rc the confirmation): its
+// invoice date, or for an expected entry not yet invoiced its document's
+// date (the confirmation's for the client, the request's for the carrier).
+enum class RegisterDateSide { Client, Carrier };
+QString RegisterRowDate(RegisterDateSide side);
 
 // The unpaid-amount family: Bulgarian (leva) or foreign (currency) clients or
 // carriers with an amount still due.
@@ -54,8 +66,9 @@ QString PaymentsRegisterQuery(RegisterSide side);
 // The detailed deal report: the balance with deals whose confirmation has no
 // leva price as well, and in the same statement the load's gross weight, its
 // request's gross profit and commission (CALC_RFQ_PRIZES of the load, as
-// RFQ_GROSS_PRIZE and RFQ_COMMISSION) and the company's own costs of the load
-// (DEAL_EXPENSES: the AMT_TOTAL of its side-2 expenses, 0 without any).
+// RFQ_GROSS_PRIZE_N and RFQ_COMMISSION) and the company's own costs of the load
+// (DEAL_EXPENSES_N: the AMT_TOTAL of its side-2 expenses, 0 without any); the
+// "_N" amounts are in the national currency of the request's date.
 TBalanceQuery DetailedQuery();
 
 // The commission report: one row per load commission ("товар", credited to

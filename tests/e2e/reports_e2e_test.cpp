@@ -121,6 +121,10 @@ bool CloseReport(const XServer &x, unsigned long w, const QString &title)
 }
 
 // " от dd/mm/yyyy до dd/mm/yyyy" of the current month, as the captions write it.
+// What the caption of a report over a period reaching back before 1 January
+// 2026 adds.
+const QString kEuroNote = QStringLiteral(" (в евро; сумите преди 01.01.2026 са преизчислени по курс 1.95583)");
+
 QString ThisMonth()
 {
     const QDate today = QDate::currentDate();
@@ -166,7 +170,8 @@ TEST(ReportsE2E, BalanceAndUnpaidClientsOpenFromTheReportsMenu)
     ASSERT_TRUE(x.clickAt(610, 30));
     QThread::msleep(600);
     ASSERT_TRUE(x.clickAt(685, 132));
-    const QString unpaidTitle = QStringLiteral("Клиенти неплатени - лева - цялостен");
+    // The whole period reaches back before 1 January 2026: the figures in euro.
+    const QString unpaidTitle = QStringLiteral("Клиенти неплатени - лева - цялостен") + kEuroNote;
     const unsigned long unpaid = x.waitForWindow(unpaidTitle);
     ASSERT_NE(unpaid, 0u) << p.standardError().toStdString();
     QThread::msleep(800);
@@ -365,9 +370,11 @@ TEST(ReportsE2E, RegistersExpensesDetailedAndCommissionForTheAdministrator)
         const char *shot;
     } reports[] = {
         {kCommissionItem, QStringLiteral("Справка комисионни карвонели") + ThisMonth(), "commission"},
-        {kDueINTClientsItem, QStringLiteral("Клиенти неплатени - валута - цялостен"), "unpaid_clients_eur"},
-        {kDueBGCarriersItem, QStringLiteral("Превозващи неплатени - лева - цялостен"), "unpaid_carriers_bgn"},
-        {kDueINTCarriersItem, QStringLiteral("Превозващи неплатени - валута - цялостен"), "unpaid_carriers_eur"},
+        // The whole period reaches back before 1 January 2026: in euro, and said so.
+        {kDueINTClientsItem, QStringLiteral("Клиенти неплатени - валута - цялостен") + kEuroNote, "unpaid_clients_eur"},
+        {kDueBGCarriersItem, QStringLiteral("Превозващи неплатени - лева - цялостен") + kEuroNote, "unpaid_carriers_bgn"},
+        {kDueINTCarriersItem, QStringLiteral("Превозващи неплатени - валута - цялостен") + kEuroNote,
+         "unpaid_carriers_eur"},
     };
     for (const auto &r : reports) {
         SCOPED_TRACE(r.shot);

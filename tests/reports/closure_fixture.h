@@ -45,8 +45,8 @@ public:
     {
         const char *const rows[] = {
             "insert into RFQ (ID, RFQ_NO, STATUS, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, PRICE, WITH_VAT, "
-            "KV_CURRENCY_TYPE, KV_CURRENCY_PAY_PRICE, PRICE_DAYS, PRICE_PCS, TRUCK_REGISTRATION, INVOICED) "
-            "values (10, '10', 1, 1, 1, 1, 1000, 1, 2, 511.29, 30, 1, 'CA1234AB', 0)",
+            "KV_CURRENCY_TYPE, KV_CURRENCY_PAY_PRICE, PRICE_DAYS, PRICE_PCS, TRUCK_REGISTRATION, INVOICED, RFQ_DATE) "
+            "values (10, '10', 1, 1, 1, 1, 1000, 1, 2, 511.29, 30, 1, 'CA1234AB', 0, '2026-11-20')",
             "insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO, STATUS, IS_CONTRACT, PRICE, WITH_VAT, PRICE_DAYS, "
             "PRICE_PCS) values (200, 1, '200', 1, 0, 1500, 1, 15, 2)",
             "insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO, STATUS, IS_CONTRACT, PRICE, WITH_VAT, PRICE_DAYS, "

@@ -60,6 +60,16 @@ TEST(ClosureRules, PaymentDefaults)
         // No net: no rate, the amount stays for the user.
         {"net 0", {}, {100, 0, 0, 0, 1}, {QVariant(), 0.0, 1}},
         {"a zero amount counts as empty", {0.0, 0.0, 0}, {100, 100, 120, 0, 1}, {120.0, 120.0, 1}},
+        // A leva invoice of 2025 paid in 2026: the 600.00 leva left are
+        // 306.78 euro (306.775...); the amount in the invoice's currency
+        // (leva) is what is left, not the euro converted back (600.01).
+        {"euro on a leva invoice", {QVariant(), QVariant(), QVariant(), QDate(2026, 1, 15)},
+         {1000, 1000, 1200, 600, 1, QDate(2025, 12, 20)}, {600.0, 306.78, 1}},
+        // 200.00 euro typed count 391.17 leva (391.166) in the invoice's currency.
+        {"typed euro on a leva invoice", {QVariant(), 200.0, QVariant(), QDate(2026, 1, 15)},
+         {1000, 1000, 1200, 600, 1, QDate(2025, 12, 20)}, {391.17, 200.0, 1}},
+        {"both in 2026", {QVariant(), QVariant(), QVariant(), QDate(2026, 1, 15)},
+         {300, 300, 360, 0, 2, QDate(2026, 1, 10)}, {360.0, 360.0, 2}},
     };
     for (const Case &c : cases) {
         const PaymentValues r = PaymentDefaults(c.typed, c.invoice);
@@ -75,14 +85,21 @@ TEST(ClosureRules, PaymentDefaults)
 
 TEST(ClosureRules, Texts)
 {
-    // A leva-only freight shows the leva price in "BGN".
-    EXPECT_EQ(FreightText(QVariant(), QVariant(), QString(), 1500.0), "1500.00 BGN");
-    EXPECT_EQ(FreightText(0.0, 0, QStringLiteral("EUR"), 1500.0), "1500.00 BGN");
-    EXPECT_EQ(FreightText(766.94, 2, QStringLiteral("EUR"), 1500.0), "766.94 EUR");
+    // A freight in the national currency only shows its price in the
+    // national currency of the document's date.
+    const QDate lev(2025, 12, 31), euro(2026, 1, 1);
+    EXPECT_EQ(FreightText(QVariant(), QVariant(), QString(), 1500.0, lev), "1500.00 BGN");
+    EXPECT_EQ(FreightText(0.0, 0, QStringLiteral("EUR"), 1500.0, lev), "1500.00 BGN");
+    EXPECT_EQ(FreightText(QVariant(), QVariant(), QString(), 766.94, euro), "766.94 EUR");
+    EXPECT_EQ(FreightText(766.94, 2, QStringLiteral("EUR"), 1500.0, lev), "766.94 EUR");
     EXPECT_EQ(TermText(30, 1), "30 кал. дни");
     EXPECT_EQ(TermText(15, 2), "15 раб. дни");
     EXPECT_EQ(TermText(QVariant(), QVariant()), "0 раб. дни");
-    EXPECT_EQ(ExpenseText(1234.5), "1234.50 лв.");
+    EXPECT_EQ(ExpenseText(1234.5, lev), "1234.50 лв.");
+    EXPECT_EQ(ExpenseText(1234.5, euro), "1234.50 евро");
+    EXPECT_EQ(NationalLabel(QStringLiteral("НЕТО (лв):"), lev), QStringLiteral("НЕТО (лв):"));
+    EXPECT_EQ(NationalLabel(QStringLiteral("НЕТО (лв):"), euro), QStringLiteral("НЕТО (евро):"));
+    EXPECT_EQ(NationalLabel(QStringLiteral("Сума(лв.)"), euro), QStringLiteral("Сума(евро)"));
     EXPECT_TRUE(ShowExpense(0.01));
     EXPECT_FALSE(ShowExpense(0.004));
     EXPECT_FALSE(ShowExpense(-5));

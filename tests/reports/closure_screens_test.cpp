@@ -65,7 +65,7 @@ TEST_F(ClosureScreens, ConfirmAndPayBothSidesThenFinishInvoicing)
     EXPECT_EQ(f->windowTitle(), "Приключване на сделка  № 0000000100");
     EXPECT_EQ(f->lblDealTitle->text(), f->windowTitle());
     EXPECT_EQ(f->lblClientName->text(), "Клиент ООД");
-    EXPECT_EQ(f->lblClientFreight->text(), "1500.00 BGN");  // leva only
+    EXPECT_EQ(f->lblClientFreight->text(), "1500.00 EUR");  // the national currency of a 2026 confirmation
     EXPECT_FALSE(f->lblClientVat->isHidden());
     EXPECT_EQ(f->lblClientTerm->text(), "15 раб. дни");
     EXPECT_TRUE(f->lblClientExpCaption->isHidden());
@@ -233,7 +233,7 @@ TEST_F(ClosureScreens, TheAdministratorCompletesBothDealsAndTheRequest)
     EXPECT_EQ(tdb.value("select STATUS from RFQ_LOADS where ID = 101").toInt(), 2);
     EXPECT_EQ(tdb.value("select STATUS from RFQ_CONFIRM where ID = 201").toInt(), 1);  // a contract stays
     EXPECT_EQ(tdb.value("select STATUS from RFQ where ID = 10").toInt(), 2);
-    EXPECT_EQ(g->lblClientFreight->text(), "800.00 BGN");
+    EXPECT_EQ(g->lblClientFreight->text(), "800.00 EUR");
     EXPECT_TRUE(g->lblClientVat->isHidden());
 }
 

@@ -1,6 +1,8 @@
 // Draws the closure of a deal (as administrator and as another user) and its
 // two entry dialogs into PNG files (the folder given as the first argument),
-// over two deals with confirmed invoices, payments and expenses.
+// over two deals with confirmed invoices, payments and expenses on both sides
+// of 1 January 2026: a leva invoice of December paid in leva and in euro, a
+// carrier's euro invoice of January beside the request's leva entry.
 
 #include "closure_fixture.h"
 #include "framework/forms/application.h"
@@ -38,16 +40,20 @@ int main(int argc, char **argv)
         return 1;
     ClosureFixture::Seed(dm);
     const char *const rows[] = {
-        "update RFQ_INVOICES set PDATE = '2026-12-01', INVOICE_NO = '0000000501', INVOICE_DATE = '2026-12-01', "
-        "SEND_DATE = '2026-12-02' where IO_TYPE = 1 and RFQ_LOADS_ID = 100",
+        "update RFQ set RFQ_DATE = '2025-12-15' where ID = 10",
+        "update RFQ_INVOICES set PDATE = '2025-12-20', INVOICE_NO = '0000000501', INVOICE_DATE = '2025-12-20', "
+        "SEND_DATE = '2025-12-22' where IO_TYPE = 1 and RFQ_LOADS_ID = 100",
         "insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, PAY_DATE, AMT, CURRENCY, AMT_BG, "
-        "PAYMENT_TYPE, NOTES) select 1, 1, 0, 100, ID, '2026-12-05', 1000, 1, 1000, 'Банков превод', 'първа вноска' "
+        "PAYMENT_TYPE, NOTES) select 1, 1, 0, 100, ID, '2025-12-29', 1000, 1, 1000, 'Банков превод', 'първа вноска' "
+        "from RFQ_INVOICES where IO_TYPE = 1 and RFQ_LOADS_ID = 100",
+        "insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, PAY_DATE, AMT, CURRENCY, AMT_BG, "
+        "PAYMENT_TYPE, NOTES) select 3, 1, 0, 100, ID, '2026-01-15', 200, 2, 200, 'Банков превод', 'втора вноска' "
         "from RFQ_INVOICES where IO_TYPE = 1 and RFQ_LOADS_ID = 100",
         "insert into RFQ_INVOICES (ID, IO_TYPE, RFQ_ID, RFQ_LOADS_ID, INVOICE_NO, INVOICE_DATE, SEND_DATE, PDATE, AMT, "
-        "CURRENCY, AMT_BG, VAT, AMT_TOTAL, PAID_AMOUNT, DUE_AMOUNT) values (900, 2, 10, 100, 'K-77', '2026-12-03', "
-        "'2026-12-04', '2026-12-04', 100, 2, 195.58, 39.12, 234.70, 0, 234.70)",
+        "CURRENCY, AMT_BG, VAT, AMT_TOTAL, PAID_AMOUNT, DUE_AMOUNT) values (900, 2, 10, 100, 'K-77', '2026-01-05', "
+        "'2026-01-06', '2026-01-06', 100, 2, 100, 20, 120, 0, 120)",
         "insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, PAY_DATE, AMT, CURRENCY, AMT_BG, "
-        "PAYMENT_TYPE) values (2, 2, 10, 0, 900, '2026-12-08', 120, 2, 234.70, 'Прихващане')",
+        "PAYMENT_TYPE) values (2, 2, 10, 0, 900, '2026-01-08', 120, 2, 120, 'Прихващане')",
         "insert into RFQ_EXPENSES (ID, EXPENSE_TYPE, AMT, CURRENCY, RFQ_LOADS_ID, IO_TYPE, AMT_TOTAL, INCLUDE_IN_PRICE, "
         "TRANSIT) values (1, 1, 1, 1, 100, 3, 1250.5, 1, 1)",
         "insert into RFQ_EXPENSES (ID, EXPENSE_TYPE, AMT, CURRENCY, RFQ_LOADS_ID, IO_TYPE, AMT_TOTAL, INCLUDE_IN_PRICE, "

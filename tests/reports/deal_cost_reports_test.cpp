@@ -109,11 +109,11 @@ TEST_F(DealCostReports, CommissionRowsForEveryUserAndForARestrictedOne)
     EXPECT_EQ(Column(f, "DEAL_NO"),
               (QStringList{"0000000100", "0000000100", "0000000101", "0000000101"}));
     EXPECT_EQ(Column(f, "PRIZE_TYPE"), (QStringList{"камион", "товар", "камион", "товар"}));
-    EXPECT_EQ(Column(f, "USER_PRIZE"), (QStringList{"16.90", "152.10", "16.90", "152.10"}));
+    EXPECT_EQ(Column(f, "USER_PRIZE_D"), (QStringList{"16.90", "152.10", "16.90", "152.10"}));
     EXPECT_EQ(Column(f, "LOAD_USER_NAME"),
               (QStringList{"Мария Петрова", "Иван Иванов", "Мария Петрова", "Администратор"}));
-    EXPECT_EQ(Column(f, "RFQ_COMMISSION"), (QStringList{"338.00", "338.00", "338.00", "338.00"}));
-    EXPECT_EQ(Footer(f, "USER_PRIZE"), QStringLiteral("338.00"));
+    EXPECT_EQ(Column(f, "RFQ_COMMISSION_D"), (QStringList{"338.00", "338.00", "338.00", "338.00"}));
+    EXPECT_EQ(Footer(f, "USER_PRIZE_D"), QStringLiteral("338.00"));
 
     // Restricted to the request's maker: the truck's shares only.
     f.RestrictToUser(8);
@@ -122,14 +122,14 @@ TEST_F(DealCostReports, CommissionRowsForEveryUserAndForARestrictedOne)
     EXPECT_EQ(f.windowTitle(),
               QStringLiteral("Справка комисионни карвонели от 01/03/2009 до 31/03/2009 за Мария Петрова"));
     EXPECT_EQ(Column(f, "PRIZE_TYPE"), (QStringList{"камион", "камион"}));
-    EXPECT_EQ(Footer(f, "USER_PRIZE"), QStringLiteral("33.80"));
+    EXPECT_EQ(Footer(f, "USER_PRIZE_D"), QStringLiteral("33.80"));
 
     // Another month: nothing.
     f.eDatefrom->SetDate(QDate(2009, 4, 1));
     f.eDateto->SetDate(QDate(2009, 4, 30));
     f.RefreshReport();
     EXPECT_EQ(f.qPrizesReport.RecordCount(), 0);
-    EXPECT_EQ(Footer(f, "USER_PRIZE"), QStringLiteral("0.00"));
+    EXPECT_EQ(Footer(f, "USER_PRIZE_D"), QStringLiteral("0.00"));
     EXPECT_EQ(f.StatusText(), QStringLiteral(" Няма намерени записи."));
     EXPECT_EQ(messages.Count(), 0);
 }
@@ -147,16 +147,16 @@ TEST_F(DealCostReports, ExpensesListTheCompanysOwnCostsByType)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Справка разходи от 01/03/2009 до 31/03/2009"));
     EXPECT_EQ(Column(f, "DEAL_NO"), (QStringList{"0000000100", "0000000101"}));
     EXPECT_EQ(Column(f, "EXPENSE_TYPE_D"), (QStringList{"Митница", "Престой"}));
-    EXPECT_EQ(Column(f, "AMT_TOTAL"), (QStringList{"120.00", "50.00"}));
-    EXPECT_EQ(Footer(f, "AMT_BG"), QStringLiteral("150.00"));
-    EXPECT_EQ(Footer(f, "VAT"), QStringLiteral("20.00"));
-    EXPECT_EQ(Footer(f, "AMT_TOTAL"), QStringLiteral("170.00"));
+    EXPECT_EQ(Column(f, "AMT_TOTAL_D"), (QStringList{"120.00", "50.00"}));
+    EXPECT_EQ(Footer(f, "AMT_BG_D"), QStringLiteral("150.00"));
+    EXPECT_EQ(Footer(f, "VAT_D"), QStringLiteral("20.00"));
+    EXPECT_EQ(Footer(f, "AMT_TOTAL_D"), QStringLiteral("170.00"));
 
     f.cbChargeType->SetKeyValue(2);
     f.RefreshReport();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Справка разходи Престой от 01/03/2009 до 31/03/2009"));
     EXPECT_EQ(Column(f, "DEAL_NO"), (QStringList{"0000000101"}));
-    EXPECT_EQ(Footer(f, "AMT_TOTAL"), QStringLiteral("50.00"));
+    EXPECT_EQ(Footer(f, "AMT_TOTAL_D"), QStringLiteral("50.00"));
     EXPECT_EQ(messages.Count(), 0);
 }
 

@@ -4,6 +4,8 @@
 #include "reports/report_rows.h"
 #include "reports/report_rules.h"
 
+#include "framework/text/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -227,3 +229,84 @@ TEST(SumOncePerKey, APaymentListedOnTwoRowsCountsOnce)
 }
 
 }  // namespace
+
+namespace {
+
+struct CurrencyCase
+{
+    const char *what;
+    QDate from, to;
+    QVariant total, beforeDay;  // a register sum and its part dated before 1 January 2026
+    QVariant expected;
+    bool euro, converted;
+};
+
+}  // namespace
+
+// The period's end chooses the currency; the other side's part of a sum is
+// converted at 1.95583 and rounded to the cent, its own side left as stored.
+TEST(ReportCurrency, ThePeriodsEndChoosesTheCurrencyAndTheOtherSideIsConverted)
+{
+    FixedClock clock(QDateTime(D(2026, 12, 13), QTime(10, 0)));
+    const QVariant null;
+    const CurrencyCase cases[] = {
+        {"wholly 2025: leva as stored", D(2025, 12, 1), D(2025, 12, 31), 1200.0, 1200.0, 1200.0, false, false},
+        // 300 euro of 2026 in a leva report: 300 * 1.95583 = 586.749 -> 586.75
+        {"2025 report, a 2026 row in it", D(2025, 12, 1), D(2025, 12, 31), 1300.0, 1000.0, 1586.75, false, false},
+        // 1000 leva / 1.95583 = 511.2918 -> 511.29, plus 300 euro
+        {"across the day", D(2025, 12, 1), D(2026, 1, 31), 1300.0, 1000.0, 811.29, true, true},
+        {"across the day, all before", D(2025, 12, 1), D(2026, 1, 31), 1200.0, 1200.0, 613.55, true, true},
+        {"wholly 2026", D(2026, 1, 1), D(2026, 1, 31), 360.0, null, 360.0, true, false},
+        {"no rows stay NULL", D(2025, 12, 1), D(2026, 1, 31), null, null, null, true, true},
+        // No end: today's currency (2026); no start: reaches back before the day.
+        {"whole period", QDate(), QDate(), 0.01, 0.01, 0.01, true, true},
+        {"credit note", D(2025, 12, 1), D(2026, 1, 31), -100.0, -100.0, -51.13, true, true},
+    };
+    for (const CurrencyCase &c : cases) {
+        const TReportCurrency cur = ReportCurrency(c.from, c.to);
+        EXPECT_EQ(cur.Euro, c.euro) << c.what;
+        EXPECT_EQ(cur.Converted, c.converted) << c.what;
+        const QVariant got = cur.ConvertSplit(c.total, c.beforeDay);
+        EXPECT_EQ(got.isValid(), c.expected.isValid()) << c.what;
+        if (c.expected.isValid())
+            EXPECT_DOUBLE_EQ(got.toDouble(), c.expected.toDouble()) << c.what;
+    }
+    // One row by its own date: a payment of 2025 in a 2026 report and back.
+    const TReportCurrency euro = ReportCurrency(D(2025, 12, 1), D(2026, 1, 31));
+    EXPECT_DOUBLE_EQ(euro.Convert(600.0, D(2025, 12, 28)), 306.78);  // 306.775...
+    EXPECT_DOUBLE_EQ(euro.Convert(600.0, D(2026, 1, 2)), 600.0);
+    EXPECT_FALSE(euro.Convert(QVariant(), D(2025, 12, 28)).isValid());
+    EXPECT_DOUBLE_EQ(ReportCurrency(QDate(), D(2025, 6, 30)).Convert(100.0, D(2026, 1, 2)), 195.58);
+}
+
+TEST(ReportCurrency, CaptionsAndTitlesNameTheCurrency)
+{
+    const TReportCurrency lev = ReportCurrency(D(2025, 12, 1), D(2025, 12, 31));
+    const TReportCurrency across = ReportCurrency(D(2025, 12, 1), D(2026, 1, 31));
+    const TReportCurrency euro = ReportCurrency(D(2026, 1, 1), D(2026, 1, 31));
+    EXPECT_EQ(CurrencyCaptionNote(lev), QString());
+    EXPECT_EQ(CurrencyCaptionNote(across),
+              QStringLiteral(" (в евро; сумите преди 01.01.2026 са преизчислени по курс 1.95583)"));
+    EXPECT_EQ(CurrencyCaptionNote(euro), QString());
+
+    struct Case
+    {
+        const char *title, *shown, *csvLev, *csvEuro;
+    };
+    const Case cases[] = {
+        {"Фактурирано|Сума Лева", "Фактурирано|Сума Евро", "Фактурирано|Сума (BGN)", "Фактурирано|Сума (EUR)"},
+        {"Плащания от клиент|Платено(лв)", "Плащания от клиент|Платено(евро)", "Плащания от клиент|Платено (BGN)",
+         "Плащания от клиент|Платено (EUR)"},
+        {"Превозвач|Лева", "Превозвач|Евро", "Превозвач|Сума (BGN)", "Превозвач|Сума (EUR)"},
+        {"Сума (лв)", "Сума (евро)", "Сума (BGN)", "Сума (EUR)"},
+        {"Бруто печалба|Сума Лв.", "Бруто печалба|Сума Евро", "Бруто печалба|Сума (BGN)", "Бруто печалба|Сума (EUR)"},
+        {"Фактурирано|ДДС", "Фактурирано|ДДС", "Фактурирано|ДДС (BGN)", "Фактурирано|ДДС (EUR)"},
+    };
+    for (const Case &c : cases) {
+        const QString title = QString::fromUtf8(c.title);
+        EXPECT_EQ(NationalTitle(title, lev), title);
+        EXPECT_EQ(NationalTitle(title, across), QString::fromUtf8(c.shown));
+        EXPECT_EQ(NationalCsvTitle(title, lev), QString::fromUtf8(c.csvLev));
+        EXPECT_EQ(NationalCsvTitle(title, across), QString::fromUtf8(c.csvEuro));
+    }
+}

@@ -292,7 +292,7 @@ TEST_F(ReportScreens, RegistersFilterByTypeAndCountACarrierPaymentOnce)
     t->RefreshReport();
     EXPECT_EQ(Ids(t->qDetailedReport), (QList<int>{903, 903}));  // once per deal of the request
     EXPECT_EQ(Ids(t->qDetailedReport, "LOAD_ID"), (QList<int>{100, 101}));
-    EXPECT_EQ(Footer(*t, "AMT_BG"), QStringLiteral("600.00"));
+    EXPECT_EQ(Footer(*t, "AMT_BG_D"), QStringLiteral("600.00"));
 }
 
 TEST_F(ReportScreens, ARefreshRunsTheSameStatementsForThreeDealsAndForThirty)

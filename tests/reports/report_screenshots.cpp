@@ -16,6 +16,7 @@
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
 #include "reports/deal_reports.h"
+#include "reports/detailed_report.h"
 #include "reports/payment_registers.h"
 #include "reports/register_store.h"
 
@@ -163,6 +164,47 @@ int main(int argc, char **argv)
     shoot(new TfrmTransPaymentsReportEUR(nullptr, dm), "report_unpaid_carriers_eur.png");
     shoot(new TfrmPaymentsReportClient(nullptr, dm), "report_payments_clients.png");
     shoot(new TfrmPaymentsReportTrans(nullptr, dm), "report_payments_carriers.png");
+
+    // A request of December 2025 invoiced and paid on both sides of the day,
+    // over December and January: the figures in euro, the caption says so.
+    const char *const across[] = {
+        "insert into RFQ (ID, RFQ_NO, RFQ_DATE, STATUS, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, PRICE, "
+        "WITH_VAT, PRICE_DAYS, PRICE_PCS, INVOICED) values (12, '12', '2025-12-15', 1, 1, 1, 1, 1000, 1, 30, 1, 0)",
+        "insert into RFQ_CONFIRM (ID, CLIENT_ID, CONF_NO, STATUS, IS_CONTRACT, PRICE, WITH_VAT, PRICE_DAYS, "
+        "PRICE_PCS, CONF_DATE) values (204, 1, '204', 1, 0, 1300, 1, 15, 2, '2025-12-15')",
+        "insert into RFQ_LOADS (ID, RFQ_ID, RFQ_ADDRESS_ID, STATUS, DEAL_NO, INVOICED, LOAD_COUNTRY, UNLOAD_COUNTRY) "
+        "values (105, 12, 204, 1, '0000000120', 0, 1, 2)",
+        "insert into RFQ_INVOICES (ID, IO_TYPE, RFQ_ID, RFQ_LOADS_ID, INVOICE_NO, INVOICE_DATE, SEND_DATE, PDATE, AMT, "
+        "CURRENCY, AMT_BG, VAT, AMT_TOTAL, PAID_AMOUNT, DUE_AMOUNT) values (950, 1, 0, 105, '0000000490', "
+        "'2025-12-20', '2025-12-20', '2025-12-20', 1000, 1, 1000, 200, 1200, 0, 1200)",
+        "insert into RFQ_INVOICES (ID, IO_TYPE, RFQ_ID, RFQ_LOADS_ID, INVOICE_NO, INVOICE_DATE, SEND_DATE, PDATE, AMT, "
+        "CURRENCY, AMT_BG, VAT, AMT_TOTAL, PAID_AMOUNT, DUE_AMOUNT) values (951, 1, 0, 105, '0000000003', "
+        "'2026-01-10', '2026-01-10', '2026-01-10', 300, 2, 300, 60, 360, 0, 360)",
+        "insert into RFQ_INVOICES (ID, IO_TYPE, RFQ_ID, RFQ_LOADS_ID, INVOICE_NO, INVOICE_DATE, SEND_DATE, PDATE, AMT, "
+        "CURRENCY, AMT_BG, VAT, AMT_TOTAL, PAID_AMOUNT, DUE_AMOUNT) values (952, 2, 12, 0, 'K-12', "
+        "'2025-12-22', '2025-12-23', '2025-12-22', 1000, 1, 1000, 200, 1200, 0, 1200)",
+        "insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, PAY_DATE, AMT, CURRENCY, AMT_BG, "
+        "PAYMENT_TYPE) values (10, 1, 0, 105, 950, '2025-12-28', 600, 1, 600, 'Банков превод')",
+        "insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, PAY_DATE, AMT, CURRENCY, AMT_BG, "
+        "PAYMENT_TYPE) values (11, 1, 0, 105, 950, '2026-01-15', 200, 2, 200, 'Банков превод')",
+        "insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, PAY_DATE, AMT, CURRENCY, AMT_BG, "
+        "PAYMENT_TYPE) values (12, 1, 0, 105, 951, '2026-01-20', 360, 2, 360, 'КАСА')",
+        "insert into RFQ_PAYMENTS (ID, IO_TYPE, RFQ_ID, RFQ_LOAD_ID, INVOICE_ID, PAY_DATE, AMT, CURRENCY, AMT_BG, "
+        "PAYMENT_TYPE) values (13, 2, 12, 0, 952, '2026-01-25', 613.55, 2, 613.55, 'Банков превод')",
+    };
+    for (const char *sql : across)
+        dm.ExecSQL(QString::fromUtf8(sql));
+    for (int id : {950, 951, 952})
+        closure::RecalcRegisterPaid(dm, id);
+    dm.IBTransaction.CommitRetaining();
+    const reports::DatePeriod winter{QDate(2025, 12, 1), QDate(2026, 1, 31)};
+    auto shootOver = [&](TfrmBaseGridReport *f, const char *file) {
+        f->SetPeriod(winter);
+        shoot(f, file);
+    };
+    shootOver(new TfrmPaymentsReport(nullptr, dm), "report_balance_across_day.png");
+    shootOver(new TfrmPaymentsReportClient(nullptr, dm), "report_payments_clients_across_day.png");
+    shootOver(new TfrmDetailedReport(nullptr, dm), "report_detailed_across_day.png");
     dm.Disconnect();
     DestroyAppSettings();
     return 0;
