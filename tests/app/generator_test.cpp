@@ -132,12 +132,12 @@ protected:
     // client entry, the request of a carrier entry) and its currency's code.
     static constexpr const char *EntriesWithDocuments =
         "select i.IO_TYPE, i.RFQ_ID, i.RFQ_LOADS_ID, i.AMT, i.AMT_BG, i.VAT, i.AMT_TOTAL, i.CURRENCY, i.DUE_AMOUNT, "
-        "c.CONF_DATE, c.KV_CURRENCY_TYPE, (select TYPE from CURRENCIES where ID = i.CURRENCY), i.PDATE "
-        "from RFQ_INVOICES i join RFQ_LOADS l on l.ID = i.RFQ_LOADS_ID join RFQ_CONFIRM c on c.ID = l.RFQ_ADDRESS_ID "
+        "c.CONF_DATE, c.KV_CURRENCY_TYPE, (select TYPE from CURRENCIES where ID = i.CURRENCY), i.PDATE, "
+        "i.INVOICE_DATE from RFQ_INVOICES i join RFQ_LOADS l on l.ID = i.RFQ_LOADS_ID join RFQ_CONFIRM c on c.ID = l.RFQ_ADDRESS_ID "
         "where i.IO_TYPE = 1 union all "
         "select i.IO_TYPE, i.RFQ_ID, i.RFQ_LOADS_ID, i.AMT, i.AMT_BG, i.VAT, i.AMT_TOTAL, i.CURRENCY, i.DUE_AMOUNT, "
-        "r.RFQ_DATE, r.KV_CURRENCY_TYPE, (select TYPE from CURRENCIES where ID = i.CURRENCY), i.PDATE "
-        "from RFQ_INVOICES i join RFQ r on r.ID = i.RFQ_ID where i.IO_TYPE = 2";
+        "r.RFQ_DATE, r.KV_CURRENCY_TYPE, (select TYPE from CURRENCIES where ID = i.CURRENCY), i.PDATE, "
+        "i.INVOICE_DATE from RFQ_INVOICES i join RFQ r on r.ID = i.RFQ_ID where i.IO_TYPE = 2";
 
     // The expected (unposted) entries: (io, request, load) -> amounts. An
     // entry in the national currency counts by the currency of its
@@ -250,18 +250,30 @@ TEST_F(GeneratedDatabase, KeepsTheRulesOfTheScreens)
     {
         SCOPED_TRACE("national amounts in the currency of their date");
         const QDate euroDay(2026, 1, 1);
-        // An entry without a foreign currency is in leva before the day and in euro from it.
-        int before = 0, after = 0;
+        // An entry without a foreign currency is in leva before the day and
+        // in euro from it: by its document's date while expected, by its
+        // invoice's date once posted (a December deal invoiced in January
+        // is in euro).
+        int before = 0, after = 0, crossed = 0;
         for (const db::Row &r : rows(QString::fromLatin1(EntriesWithDocuments))) {
             if (!db::isNull(r[10]))
                 continue;
-            const bool euro = r[9].toDate() >= euroDay;
+            const bool posted = !db::isNull(r[12]);
+            const QDate date = posted ? r[13].toDate() : r[9].toDate();
+            const bool euro = date >= euroDay;
             ASSERT_EQ(r[11].toString().trimmed(), euro ? QStringLiteral("EUR") : QStringLiteral("BGN"))
-                << r[9].toDate().toString(Qt::ISODate).toStdString();
+                << date.toString(Qt::ISODate).toStdString();
             (euro ? after : before) += 1;
+            crossed += posted && (r[9].toDate() >= euroDay) != euro;
         }
         EXPECT_GT(before, 0);
         EXPECT_GT(after, 0);
+        EXPECT_GT(crossed, 0);
+        // A deal under a contract falls within the contract's six months.
+        EXPECT_EQ(count("select count(*) from RFQ_LOADS l join RFQ r on r.ID = l.RFQ_ID "
+                        "join RFQ_CONFIRM c on c.ID = l.RFQ_ADDRESS_ID where c.IS_CONTRACT = 1 "
+                        "and (r.RFQ_DATE < c.CONF_DATE or r.RFQ_DATE > dateadd(6 month to c.CONF_DATE))"),
+                  0);
         // Deal expenses likewise; payments in the currency of their entry.
         EXPECT_EQ(count("select count(*) from RFQ_EXPENSES x join RFQ_LOADS l on l.ID = x.RFQ_LOADS_ID "
                         "join RFQ r on r.ID = l.RFQ_ID join CURRENCIES c on c.ID = x.CURRENCY "

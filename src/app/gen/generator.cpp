@@ -777,13 +777,24 @@ private:
                 l.status = r.status;
                 const QString dealNo = rfqNoD + u'-' + IntToStrPad(li, 2, u'0');
                 const bool linked = r.status != 0;
-                const bool underContract = linked && rnd.chance(0.1);
+                // A contract in force on the request's date (signed on or
+                // before it, for six months), if there is one.
+                const Contract *inForce = nullptr;
+                if (linked && rnd.chance(0.1)) {
+                    std::vector<const Contract *> candidates;
+                    for (const Contract &k : contracts)
+                        if (k.freight.date <= r.date && r.date <= k.freight.date.addMonths(6))
+                            candidates.push_back(&k);
+                    if (!candidates.empty())
+                        inForce = candidates[size_t(rnd.below(int(candidates.size())))];
+                }
+                const bool underContract = inForce != nullptr;
                 const int lFrom = li == 1 ? fromCity : rnd.pick(bgCities);
                 const int lTo = li == 1 ? toCity : (domestic ? rnd.pick(bgCities) : rnd.pick(foreignCities));
                 const double weight = roundx2(double(rnd.between(2, 24)) * 1000 / loadsN);
                 const QString what = S(rnd.pick(cargo));
                 if (linked && underContract) {
-                    const Contract &k = contracts[size_t(rnd.below(int(contracts.size())))];
+                    const Contract &k = *inForce;
                     l.confirm = k.id;
                     l.client = k.client;
                     l.freight = k.freight;
@@ -865,7 +876,7 @@ private:
     // leaves it (set when the loads and requests are written).
     struct Entry { double amt, net, vat, total; int currency; };
     struct Posted { int entry; int load; int request; int client; double amt, net, vat, total; int currency;
-                    QDate date; bool paid; QDate documentDate; bool foreign; };
+                    QDate date; bool paid; QDate amountsDate; bool foreign; };
     std::vector<Posted> postedClient, postedCarrier;
 
     Entry plannedEntry(const Freight &f) const
@@ -875,6 +886,25 @@ private:
         if (f.currency == 0) {
             e.amt = t.net;
             e.currency = nationalKey(f.date);
+        }
+        return e;
+    }
+
+    // An entry posted with its invoice of date d holds the invoice's national
+    // amounts: a document of the other side of the changeover (a December
+    // deal invoiced in January) has them converted at the fixed rate, and a
+    // national entry takes d's currency.
+    Entry invoicedOn(Entry e, const Freight &f, const QDate &d) const
+    {
+        if (SameNationalCurrency(f.date, d))
+            return e;
+        const MoneyTotals t = ComputeMoneyTotals(ToNational(e.net, f.date, d), f.vat ? 0.2 : 0.0);
+        e.net = t.net;
+        e.vat = t.vat;
+        e.total = t.total;
+        if (f.currency == 0) {
+            e.amt = t.net;
+            e.currency = nationalKey(d);
         }
         return e;
     }
@@ -916,26 +946,26 @@ private:
             for (const Load &l : r.loads) {
                 if (l.confirm == 0)
                     continue;  // no client document, no client entry
-                const Entry e = plannedEntry(l.freight);
                 const bool posted = l.status == 2 || age >= 14;
                 const QDate d = r.date.addDays(3);
+                const Entry e = posted ? invoicedOn(plannedEntry(l.freight), l.freight, d) : plannedEntry(l.freight);
                 const bool paid = l.status == 2;
                 const QString no = posted ? IntToStrPad(++clientNo, 10, u'0') : QString();
                 const int id = write(e, 1, 0, l.id, posted, no, d, paid);
                 if (posted)
                     postedClient.push_back({id, l.id, r.id, l.client, e.amt, e.net, e.vat, e.total, e.currency, d,
-                                            paid, l.freight.date, l.freight.currency != 0});
+                                            paid, d, l.freight.currency != 0});
             }
             if (r.status == 0)
                 continue;  // a pending request has no carrier entry
-            const Entry e = plannedEntry(r.freight);
             const bool posted = r.status == 2 || age >= 14;
             const QDate d = r.date.addDays(5);
+            const Entry e = posted ? invoicedOn(plannedEntry(r.freight), r.freight, d) : plannedEntry(r.freight);
             const QString no = posted ? QStringLiteral("%1").arg(rnd.between(1000, 99999)) : QString();
             const int id = write(e, 2, r.id, 0, posted, no, d, r.status == 2);
             if (posted)
                 postedCarrier.push_back({id, 0, r.id, r.carrier, e.amt, e.net, e.vat, e.total, e.currency, d,
-                                         r.status == 2, r.freight.date, r.freight.currency != 0});
+                                         r.status == 2, d, r.freight.currency != 0});
         }
     }
 
@@ -999,7 +1029,7 @@ private:
             // the day), sometimes a second service.
             std::vector<std::pair<QString, double>> lines;
             lines.push_back({S("Транспортна услуга"),
-                             deal ? ToNational(deal->net, deal->documentDate, d) : national(rnd.between(200, 3000), d)});
+                             deal ? ToNational(deal->net, deal->amountsDate, d) : national(rnd.between(200, 3000), d)});
             if (!deal && rnd.chance(0.5))
                 lines.push_back({S("Спедиторска услуга"), national(rnd.between(50, 400), d)});
             const bool vat = deal ? deal->vat != 0 : true;
@@ -1053,7 +1083,7 @@ private:
             const Request &r = deal ? *requestById.value(deal->request)
                                     : requests[size_t(rnd.below(int(requests.size())))];
             const QDate d = deal ? deal->date : r.date.addDays(5);
-            const double due = deal ? ToNational(deal->total, deal->documentDate, d) : national(rnd.between(300, 3000), d);
+            const double due = deal ? ToNational(deal->total, deal->amountsDate, d) : national(rnd.between(300, 3000), d);
             const bool paid = deal ? deal->paid : d.daysTo(until) > 40;
             const int id = key(20);
             const bool euro = deal && deal->foreign && deal->currency == keyEUR;
