@@ -1,8 +1,11 @@
 // Every list window of the main window's commands, and the start-up, on a
 // generated database.
 //
-//   bench_lists_all [--db FILE] [--years N] [--scale K]
+//   bench_lists_all [--db FILE] [--years N] [--scale K] [--only TEXT]
 //                                        (QT_QPA_PLATFORM=offscreen is fine)
+//
+// --only measures the commands whose text contains TEXT and no other (one
+// list's memory on a large database without the others' before it).
 //
 // The database is FILE (copied first, the file itself is not touched) or one
 // made by the data generator (one year at scale 1 by default). The program's
@@ -208,8 +211,11 @@ int main(int argc, char **argv)
     QList<QAction *> commands = form->ActionList;
     if (form->actnDocClauses && !commands.contains(form->actnDocClauses))
         commands << form->actnDocClauses;
+    const QString only = argument(args, QStringLiteral("--only"), QString());
     for (QAction *a : commands) {
         if (!a->isEnabled() || a->text().isEmpty())
+            continue;
+        if (!only.isEmpty() && !a->text().contains(only, Qt::CaseInsensitive))
             continue;
         // "Нова фактура" and the like open their list and a new record's
         // editor: the list is measured by its own command.

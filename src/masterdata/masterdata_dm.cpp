@@ -62,12 +62,15 @@ const char *const DouanesSelect =
     "%s\n"
     "Order by d.ID";
 
+// The active requests serve only as a list of keys and their texts (the
+// calculated fields): they select the columns those texts are made of and
+// no more, for after years of work they are the largest list the program
+// keeps.
 const char *const RfqSelect =
-    "select rfq.*, s.NAME KARVONEL_D, c1.NAME OWNER_CLIENT_D, c2.NAME RECV_CLIENT_D\n"
+    "select rfq.ID, rfq.ROUND_ID, rfq.RFQ_NO, rfq.RFQ_DATE, rfq.PRICE, rfq.DEADLINE,\n"
+    "rfq.TRUCK_REGISTRATION, rfq.TRAILER_REGISTRATION, rfq.KARVONEL_ID, s.NAME KARVONEL_D\n"
     "from RFQ rfq\n"
     "left outer join KARVONELS s on (s.ID = rfq.KARVONEL_ID)\n"
-    "left outer join CLIENTS c1 on (c1.ID = rfq.OWNER_CLIENT_ID)\n"
-    "left outer join CLIENTS c2 on (c2.ID = rfq.RECV_CLIENT_ID)\n"
     "%s\n"
     "Order by rfq.ID";
 
@@ -146,6 +149,10 @@ void TMasterDataDM::SetupDataSets()
     qCurrencies.Tag = 2;
     init(qIntInvoices, "qIntInvoices", QStringLiteral("Select * from INT_INVOICE where (1=1) Order by ID"));
     init(qChargeTypes, "qChargeTypes", QStringLiteral("select * from LOAD_CHARGE_TYPES Order by NAME"));
+    // The lists that grow with the years of work open when a screen first
+    // needs them, not at log-in.
+    for (TDataSet *ds : {&qRFQ, &qInvoices, &qIntInvoices})
+        ds->OpenOnDemand = true;
 
     // The neighbouring countries by name.
     TField &c1 = qNeghbourhood.AddLookupField(QStringLiteral("COUNTRY_1_D"), TFieldType::String,
@@ -392,7 +399,7 @@ bool TMasterDataDM::OpenLookups()
         {&qKarvonels, QStringLiteral("KARVONELS"), joined(KarvonelsSelect, "where s.ID = :ID")},
         {&qDouanes, QStringLiteral("DOUANES"), joined(DouanesSelect, "where d.ID = :ID")},
         {&qUsers, QString(), {}},  // its statements are the user list's own
-        {&qRFQ, QStringLiteral("RFQ"), joined(RfqSelect, "where rfq.ID = :ID")},
+        {&qRFQ, QString(), joined(RfqSelect, "where rfq.ID = :ID")},  // read only
         {&qInvoices, QStringLiteral("INVOICES"), {}},
         {&qCurrencies, QStringLiteral("CURRENCIES"), {}},
         {&qIntInvoices, QStringLiteral("INT_INVOICE"), {}},
@@ -404,6 +411,8 @@ bool TMasterDataDM::OpenLookups()
             // update or a restore).
             if (!t.table.isEmpty())
                 AssignTableStatements(*this, *t.dataSet, t.table, t.refresh);
+            else if (!t.refresh.isEmpty())
+                t.dataSet->SetRefreshSQL(t.refresh);
             // The paid sums are kept from the payments (in the payment's
             // unit): a header saved later never writes its stale copy back.
             const QString paid = t.dataSet == &qInvoices      ? QStringLiteral("PAYSUM")
@@ -414,21 +423,27 @@ bool TMasterDataDM::OpenLookups()
                 columns.removeAll(paid);
                 t.dataSet->SetModifySQL(ModifyStatement(t.table, columns));
             }
-            if (!t.dataSet->Active())
+            // A list opened on demand opens again only when it was open.
+            if (!t.dataSet->Active() && (!t.dataSet->OpenOnDemand || FReopen.contains(t.dataSet)))
                 t.dataSet->Open();
         } catch (const std::exception &e) {
             startup::LogError(Format("%s: %s", t.dataSet->objectName(), QString::fromUtf8(e.what())));
             return false;
         }
     }
+    FReopen.clear();
     SetupFields();
     return true;
 }
 
 void TMasterDataDM::CloseLookups()
 {
-    for (TDataSet *ds : Lookups())
+    FReopen.clear();
+    for (TDataSet *ds : Lookups()) {
+        if (ds->OpenOnDemand && ds->Active())
+            FReopen << ds;
         ds->Close();
+    }
 }
 
 bool TMasterDataDM::OpenDatasets()

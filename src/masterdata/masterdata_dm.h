@@ -45,10 +45,10 @@ public:
     TDataSet qKarvonels;         // carriers with country and city joined
     TDataSet qDouanes;           // customs offices with country and city joined
     TDataSet qUsers;             // users by USER_TYPE, LOGIN; IS_ADMIN
-    TDataSet qRFQ;               // the active requests
-    TDataSet qInvoices;          // issued invoices
+    TDataSet qRFQ;               // the active requests (key and texts only); on demand
+    TDataSet qInvoices;          // issued invoices; on demand
     TDataSet qCurrencies;        // counter 27; tag 2
-    TDataSet qIntInvoices;       // foreign-currency invoices
+    TDataSet qIntInvoices;       // foreign-currency invoices; on demand
     TDataSet qChargeTypes;       // kinds of load expense; counter 50
 
     // Every lookup dataset in the order of OpenLookups.
@@ -56,7 +56,10 @@ public:
 
     // Opens every lookup dataset in order (giving each the write statements
     // of its table first). Answers false, with the reason on standard error,
-    // when one fails to open; the datasets opened before stay open.
+    // when one fails to open; the datasets opened before stay open. The
+    // lists marked OpenOnDemand (the active requests and both invoice
+    // lists, which grow with the years) are left closed until a screen
+    // needs them, unless they were open when CloseLookups closed them.
     bool OpenLookups();
     void CloseLookups();
 
@@ -121,4 +124,7 @@ private:
     // qKarvonels likewise.
     void SetupKarvonelFields();
     void CountriesBeforeDelete(TDataSet &dataSet);
+
+    // The lists opened on demand that were open when CloseLookups ran.
+    QList<TDataSet *> FReopen;
 };

@@ -51,6 +51,7 @@ protected:
 
     std::unique_ptr<TfrmEditIntInvoice> NewEditor()
     {
+        dm.qIntInvoices.OpenIfOnDemand();  // as its list opens it
         dm.qIntInvoices.Append();
         auto ed = std::make_unique<TfrmEditIntInvoice>(nullptr, dm);
         ed->SetDataSet(&dm.qIntInvoices);

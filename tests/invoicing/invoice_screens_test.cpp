@@ -52,6 +52,7 @@ protected:
     // A new invoice's editor on the shared dataset.
     std::unique_ptr<TfrmInvoice> NewEditor()
     {
+        dm.qInvoices.OpenIfOnDemand();  // as its list opens it
         dm.qInvoices.Append();
         auto ed = std::make_unique<TfrmInvoice>(nullptr, dm);
         ed->SetDataSet(&dm.qInvoices);

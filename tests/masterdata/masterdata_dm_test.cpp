@@ -14,8 +14,10 @@ using Notice = std::pair<int, int>;
 
 TEST_F(MasterDataFixture, ConnectOpensEveryLookupWithItsFields)
 {
+    // The lists that grow with the years open when a screen needs them.
+    const QList<TDataSet *> onDemand{&dm.qRFQ, &dm.qInvoices, &dm.qIntInvoices};
     for (TDataSet *ds : dm.Lookups())
-        EXPECT_TRUE(ds->Active()) << ds->objectName().toStdString();
+        EXPECT_EQ(ds->Active(), !onDemand.contains(ds)) << ds->objectName().toStdString();
     EXPECT_EQ(dm.qCountries.FieldByName("CODE").DisplayLabel, "КОД");
     EXPECT_EQ(dm.qCurrencies.FieldByName("TYPE").DisplayLabel, "КОД");
     EXPECT_TRUE(dm.qCurrencies.FieldByName("TYPE").Required);
@@ -26,6 +28,37 @@ TEST_F(MasterDataFixture, ConnectOpensEveryLookupWithItsFields)
     dm.RefreshDataSet(dm.qNeghbourhood);
     EXPECT_EQ(dm.qNeghbourhood.FieldByName("COUNTRY_1_D").AsString(), "България");
     EXPECT_EQ(dm.qNeghbourhood.FieldByName("COUNTRY_2_D").AsString(), "Германия");
+}
+
+TEST_F(MasterDataFixture, TheActiveRequestsKeepTheirKeysAndTextsOnlyAndOpenAgainAfterAReconnect)
+{
+    dm.ExecSQL("insert into RFQ (ID, RFQ_NO, RFQ_DATE, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, PRICE, "
+               "TRUCK_REGISTRATION, IS_DISABLED) values (7, 41, '2024-03-05', 1, 1, 1, 150, 'CA 1111 AA', 0)");
+    dm.ExecSQL("insert into RFQ (ID, RFQ_NO, RFQ_DATE, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, PRICE, "
+               "IS_DISABLED) values (8, 42, '2024-03-05', 1, 1, 1, 10, 1)");
+    ASSERT_TRUE(dm.qRFQ.OpenIfOnDemand());
+    EXPECT_EQ(dm.qRFQ.RecordCount(), 1);  // the disabled one is not listed
+    ASSERT_TRUE(dm.qRFQ.Locate("ID", 7));
+    for (const char *kept : {"RFQ_NO", "RFQ_DATE", "PRICE", "DEADLINE", "ROUND_ID", "TRUCK_REGISTRATION",
+                             "TRAILER_REGISTRATION", "KARVONEL_D", "RFQ_INFO_D", "RFQ_NO_DATE_D", "TRANSPORT_NUMBERS"})
+        EXPECT_NE(dm.qRFQ.FindField(kept), nullptr) << kept;
+    // Nothing beyond what the texts are made of: no notes, loads or statuses.
+    EXPECT_EQ(dm.qRFQ.FindField("NOTES"), nullptr);
+    EXPECT_EQ(dm.qRFQ.FindField("STATUS"), nullptr);
+    // It re-reads one row by its own narrow statement.
+    dm.ExecSQL("update RFQ set PRICE = 175 where ID = 7");
+    dm.qRFQ.RefreshRecord();
+    EXPECT_DOUBLE_EQ(dm.qRFQ.FieldByName("PRICE").AsFloat(), 175.0);
+
+    // Closed and opened again with the other lookups (a reconnect), a list
+    // that was open opens again; one never needed stays closed.
+    dm.CloseLookups();
+    ASSERT_TRUE(dm.OpenLookups());
+    EXPECT_TRUE(dm.qRFQ.Active());
+    EXPECT_FALSE(dm.qInvoices.Active());
+    dm.CloseLookups();
+    ASSERT_TRUE(dm.OpenLookups());
+    EXPECT_TRUE(dm.qRFQ.Active());
 }
 
 TEST(MasterDataConnect, ALookupThatCannotOpenFailsTheConnection)

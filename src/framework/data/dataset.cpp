@@ -851,7 +851,7 @@ void TDataSet::calcAll()
 QVariant TDataSet::lookupValue(const TField &field, const Row &row)
 {
     TDataSet *other = field.LookupDataSet.data();
-    if (!other || !other->Active())
+    if (!other || !other->OpenIfOnDemand())
         return QVariant();
     QVariantList values;
     for (const QString &name : splitNames(field.KeyFields)) {
@@ -1214,6 +1214,13 @@ void TDataSet::Open()
         AfterOpen(*this);
     if (!m_rows.empty())
         doAfterScroll();
+}
+
+bool TDataSet::OpenIfOnDemand()
+{
+    if (!Active() && OpenOnDemand)
+        Open();
+    return Active();
 }
 
 void TDataSet::Close()

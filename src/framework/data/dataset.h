@@ -414,6 +414,16 @@ public:
     // Free for the screens; the list framework takes a grid's layout version from it.
     int Tag = 0;
 
+    // A shared list too large to keep from the start of the run: it stays
+    // closed until something needs its rows, and then opens once. A lookup
+    // field, a lookup combo box or grid column that lists it, and a list
+    // form that shows it open it (OpenIfOnDemand); everything else sees a
+    // closed dataset as before.
+    bool OpenOnDemand = false;
+    // Opens the dataset when it is closed and OpenOnDemand is set; answers
+    // Active().
+    bool OpenIfOnDemand();
+
     // Events (see the top of this file).
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     TDataSetNotifyEvent BeforeInsert, AfterInsert, OnNewRecord;

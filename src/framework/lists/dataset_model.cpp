@@ -593,6 +593,7 @@ void TDataSetModel::WatchLists()
         if (!c.ListSource || watched.contains(c.ListSource.data()))
             continue;
         watched << c.ListSource.data();
+        c.ListSource->OpenIfOnDemand();
         const auto repaint = [this] {
             if (FRows > 0 && !FColumns.isEmpty())
                 emit dataChanged(index(0, 0), index(FRows - 1, int(FColumns.size()) - 1));

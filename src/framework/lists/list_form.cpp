@@ -365,6 +365,8 @@ void TfrmBaseGridForm::SetDataSet(TDataSet *DataSet)
     FDataSetConnections.clear();
     UnhookAfterPost();
     FDataSet = DataSet;
+    if (DataSet)
+        DataSet->OpenIfOnDemand();
     Grid->SetDataSet(DataSet);
     if (DataSet) {
         auto update = [this] { UpdateActions(); };

@@ -99,6 +99,8 @@ TLookupComboBox::~TLookupComboBox()
 void TLookupComboBox::SetListSource(TDataSet *DataSet)
 {
     FList = DataSet;
+    if (DataSet)
+        DataSet->OpenIfOnDemand();
     FModel->SetDataSet(DataSet);
     RebuildColumns();
     if (FKey.isValid() && !FKey.isNull())

@@ -450,6 +450,27 @@ TEST_F(DatasetTest, CalculatedAndLookupFieldsOfAnyRowWithoutMoving)
     }
 }
 
+TEST_F(DatasetTest, AListOpenedOnDemandOpensForTheFirstLookupOfItsValues)
+{
+    // Without the mark a closed list stays closed and a lookup over it is NULL.
+    cities.AddLookupField(QStringLiteral("COUNTRY_D"), TFieldType::String, QStringLiteral("COUNTRY_ID"), &countries,
+                          QStringLiteral("ID"), QStringLiteral("NAME"));
+    cities.Open();
+    EXPECT_TRUE(cities.FieldByName(QStringLiteral("COUNTRY_D")).IsNull());
+    EXPECT_FALSE(countries.Active());
+    EXPECT_FALSE(countries.OpenIfOnDemand());
+    cities.Close();
+
+    countries.OpenOnDemand = true;
+    cities.Open();
+    EXPECT_EQ(cities.FieldByName(QStringLiteral("COUNTRY_D")).AsString(), "България");
+    EXPECT_TRUE(countries.Active());
+    // Once open it is a list like any other: closed, it stays closed until needed again.
+    countries.Close();
+    EXPECT_FALSE(countries.Active());
+    EXPECT_TRUE(countries.OpenIfOnDemand());
+}
+
 TEST_F(DatasetTest, DisabledControlsHoldEverySignalUntilTheLastEnable)
 {
     cities.Open();

@@ -1,6 +1,8 @@
 #include "framework/forms/messagerecorder.h"
 #include "framework/lists/data_grid.h"
 #include "framework/lists/grid_header.h"
+#include "framework/lists/list_form.h"
+#include "framework/lists/lookup_combo.h"
 #include "lists_fixture.h"
 
 #include <QApplication>
@@ -325,4 +327,46 @@ TEST_F(GridTest, EditButtonsClickWithoutEditingAndCellsShowHintsAndIcons)
         withIcon += expected;
     }
     EXPECT_GT(withIcon, 0);
+}
+
+TEST_F(GridTest, AListOpenedOnDemandOpensForTheComboColumnOrListThatShowsIt)
+{
+    auto cities = Table("select ID, COUNTRY_ID, NAME from CITIES order by ID", "CITIES", {"COUNTRY_ID", "NAME"});
+    cities->Open();
+    // A grid column that names its countries by a list.
+    auto byColumn = Countries();
+    byColumn->OpenOnDemand = true;
+    TDataGrid grid;
+    TGridColumn country;
+    country.FieldName = "COUNTRY_ID";
+    country.ListSource = byColumn.get();
+    country.ListField = "NAME";
+    grid.AddColumn(country);
+    grid.SetDataSet(cities.get());
+    EXPECT_TRUE(byColumn->Active());
+    EXPECT_EQ(grid.Model()->data(grid.Model()->index(0, 0)).toString(), "България");
+
+    // A lookup combo box over one, and a list form that shows one.
+    auto byCombo = Countries();
+    byCombo->OpenOnDemand = true;
+    TLookupComboBox combo;
+    combo.SetListFields("NAME");
+    combo.SetListSource(byCombo.get());
+    EXPECT_TRUE(byCombo->Active());
+    combo.SetKeyValue(2);
+    EXPECT_EQ(combo.Text(), "Германия");
+    auto byList = Countries();
+    byList->OpenOnDemand = true;
+    TIBGridForm list;
+    list.SetDataSet(byList.get());
+    EXPECT_TRUE(byList->Active());
+    EXPECT_EQ(list.RecordCount(), 2);
+
+    // Without the mark each stays as it was given: closed.
+    auto closed = Countries();
+    TLookupComboBox other;
+    other.SetListSource(closed.get());
+    TIBGridForm otherList;
+    otherList.SetDataSet(closed.get());
+    EXPECT_FALSE(closed->Active());
 }
