@@ -635,117 +635,121 @@ Row Statement::readRow(const unsigned char* buffer)
     // destroy per value).
     Row row;
     row.reserve(qsizetype(columns_.size()) + readReserve_);
-    for (unsigned i = 0; i < columns_.size(); ++i) {
-        const ColumnInfo& c = columns_[i];
-        const unsigned off = outOffsets_[i];
-        const unsigned nullOff = outNullOffsets_[i];
-        if (*reinterpret_cast<const short*>(buffer + nullOff) != 0) {
-            row.emplaceBack();
-            continue;
-        }
-        const unsigned char* p = buffer + off;
-        switch (unsigned(c.sqlType)) {
-        case SQL_SHORT: {
-            std::int16_t v;
-            std::memcpy(&v, p, sizeof v);
-            if (c.scale < 0)
-                row.emplaceBack(double(v) / outDivisors_[i]);
-            else
-                row.emplaceBack(int(v));
-            break;
-        }
-        case SQL_LONG: {
-            std::int32_t v;
-            std::memcpy(&v, p, sizeof v);
-            if (c.scale < 0)
-                row.emplaceBack(double(v) / outDivisors_[i]);
-            else
-                row.emplaceBack(int(v));
-            break;
-        }
-        case SQL_INT64: {
-            std::int64_t v;
-            std::memcpy(&v, p, sizeof v);
-            if (c.scale < 0)
-                row.emplaceBack(double(v) / outDivisors_[i]);
-            else
-                row.emplaceBack(qlonglong(v));
-            break;
-        }
-        case SQL_FLOAT: {
-            float v;
-            std::memcpy(&v, p, sizeof v);
-            row.emplaceBack(double(v));
-            break;
-        }
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-            double v;
-            std::memcpy(&v, p, sizeof v);
-            row.emplaceBack(v);
-            break;
-        }
-        case SQL_TEXT: {
-            const char* s = reinterpret_cast<const char*>(p);
-            int len = int(c.length);
-            if ((unsigned(c.charSet) & 0xFF) == kCharsetOctets) {
-                row.emplaceBack(QByteArray(s, len));
-                break;
-            }
-            while (len > 0 && s[len - 1] == ' ')
-                --len;
-            row.emplaceBack(decodeText(s, len, unsigned(c.charSet)));
-            break;
-        }
-        case SQL_VARYING: {
-            unsigned short len;
-            std::memcpy(&len, p, sizeof len);
-            const char* s = reinterpret_cast<const char*>(p + sizeof len);
-            if ((unsigned(c.charSet) & 0xFF) == kCharsetOctets)
-                row.emplaceBack(QByteArray(s, len));
-            else
-                row.emplaceBack(decodeText(s, len, unsigned(c.charSet)));
-            break;
-        }
-        case SQL_TYPE_DATE: {
-            ISC_DATE d;
-            std::memcpy(&d, p, sizeof d);
-            row.emplaceBack(toQDate(d));
-            break;
-        }
-        case SQL_TYPE_TIME: {
-            ISC_TIME t;
-            std::memcpy(&t, p, sizeof t);
-            row.emplaceBack(toQTime(t));
-            break;
-        }
-        case SQL_TIMESTAMP: {
-            ISC_TIMESTAMP ts;
-            std::memcpy(&ts, p, sizeof ts);
-            if (!timestamps_)
-                timestamps_ = std::make_unique<TimestampCache>();
-            row.emplaceBack(timestamps_->get(ts));
-            break;
-        }
-        case SQL_BLOB: {
-            ISC_QUAD id;
-            std::memcpy(&id, p, sizeof id);
-            const QByteArray data = readBlob(att_->handle(), tr_->handle(), id);
-            if (c.subType == 1)
-                row.emplaceBack(decodeText(data.constData(), int(data.size()), unsigned(c.charSet)));
-            else
-                row.emplaceBack(data);
-            break;
-        }
-        case SQL_BOOLEAN:
-            row.emplaceBack(*p != 0);
-            break;
-        default:
-            row.emplaceBack();
-            break;
-        }
-    }
+    for (unsigned i = 0; i < columns_.size(); ++i)
+        appendValue(row, buffer, i);
     return row;
+}
+
+void Statement::appendValue(Row& row, const unsigned char* buffer, unsigned i)
+{
+    const ColumnInfo& c = columns_[i];
+    const unsigned off = outOffsets_[i];
+    const unsigned nullOff = outNullOffsets_[i];
+    if (*reinterpret_cast<const short*>(buffer + nullOff) != 0) {
+        row.emplaceBack();
+        return;
+    }
+    const unsigned char* p = buffer + off;
+    switch (unsigned(c.sqlType)) {
+    case SQL_SHORT: {
+        std::int16_t v;
+        std::memcpy(&v, p, sizeof v);
+        if (c.scale < 0)
+            row.emplaceBack(double(v) / outDivisors_[i]);
+        else
+            row.emplaceBack(int(v));
+        break;
+    }
+    case SQL_LONG: {
+        std::int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        if (c.scale < 0)
+            row.emplaceBack(double(v) / outDivisors_[i]);
+        else
+            row.emplaceBack(int(v));
+        break;
+    }
+    case SQL_INT64: {
+        std::int64_t v;
+        std::memcpy(&v, p, sizeof v);
+        if (c.scale < 0)
+            row.emplaceBack(double(v) / outDivisors_[i]);
+        else
+            row.emplaceBack(qlonglong(v));
+        break;
+    }
+    case SQL_FLOAT: {
+        float v;
+        std::memcpy(&v, p, sizeof v);
+        row.emplaceBack(double(v));
+        break;
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        row.emplaceBack(v);
+        break;
+    }
+    case SQL_TEXT: {
+        const char* s = reinterpret_cast<const char*>(p);
+        int len = int(c.length);
+        if ((unsigned(c.charSet) & 0xFF) == kCharsetOctets) {
+            row.emplaceBack(QByteArray(s, len));
+            break;
+        }
+        while (len > 0 && s[len - 1] == ' ')
+            --len;
+        row.emplaceBack(decodeText(s, len, unsigned(c.charSet)));
+        break;
+    }
+    case SQL_VARYING: {
+        unsigned short len;
+        std::memcpy(&len, p, sizeof len);
+        const char* s = reinterpret_cast<const char*>(p + sizeof len);
+        if ((unsigned(c.charSet) & 0xFF) == kCharsetOctets)
+            row.emplaceBack(QByteArray(s, len));
+        else
+            row.emplaceBack(decodeText(s, len, unsigned(c.charSet)));
+        break;
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE d;
+        std::memcpy(&d, p, sizeof d);
+        row.emplaceBack(toQDate(d));
+        break;
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME t;
+        std::memcpy(&t, p, sizeof t);
+        row.emplaceBack(toQTime(t));
+        break;
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, p, sizeof ts);
+        if (!timestamps_)
+            timestamps_ = std::make_unique<TimestampCache>();
+        row.emplaceBack(timestamps_->get(ts));
+        break;
+    }
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, p, sizeof id);
+        const QByteArray data = readBlob(att_->handle(), tr_->handle(), id);
+        if (c.subType == 1)
+            row.emplaceBack(decodeText(data.constData(), int(data.size()), unsigned(c.charSet)));
+        else
+            row.emplaceBack(data);
+        break;
+    }
+    case SQL_BOOLEAN:
+        row.emplaceBack(*p != 0);
+        break;
+    default:
+        row.emplaceBack();
+        break;
+    }
 }
 
 std::uint64_t Statement::execute()
@@ -862,6 +866,42 @@ bool Cursor::fetch()
     }
     row_ = st_->readRow(st_->outBuffer_.data());
     return true;
+}
+
+bool Cursor::fetchRaw()
+{
+    if (!rs_)
+        return false;
+    row_.clear();
+    if (!st_->fetchStatus_)
+        st_->fetchStatus_ = std::make_unique<Status>();
+    Status& st = *st_->fetchStatus_;
+    const int r = rs_->fetchNext(&st, st_->outBuffer_.data());
+    st.check();
+    if (r != Firebird::IStatus::RESULT_OK) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+const unsigned char* Cursor::rawColumn(int column) const
+{
+    if (!st_ || column < 0 || column >= int(st_->columns_.size()))
+        detail::fail(QStringLiteral("Няма поле с номер %1").arg(column + 1));
+    const unsigned char* buffer = st_->outBuffer_.data();
+    if (*reinterpret_cast<const short*>(buffer + st_->outNullOffsets_[column]) != 0)
+        return nullptr;
+    return buffer + st_->outOffsets_[column];
+}
+
+DbValue Cursor::rawValue(int column) const
+{
+    if (!st_ || column < 0 || column >= int(st_->columns_.size()))
+        detail::fail(QStringLiteral("Няма поле с номер %1").arg(column + 1));
+    Row one;
+    st_->appendValue(one, st_->outBuffer_.data(), unsigned(column));
+    return one.front();
 }
 
 DbValue Cursor::value(int column) const

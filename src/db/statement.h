@@ -125,6 +125,7 @@ private:
     void closeCursor();
     Firebird::IMessageMetadata* buildInput(std::vector<unsigned char>& buffer);
     Row readRow(const unsigned char* buffer);
+    void appendValue(Row& row, const unsigned char* buffer, unsigned column);
 
     Attachment* att_;
     Transaction* tr_;
@@ -178,6 +179,15 @@ public:
     // not move the row.
     std::vector<Row> fetchAll(int extraColumns = 0);
     void close();
+
+    // For a caller that keeps rows its own way: moves to the next row
+    // without making its values (row() and value() are then empty); false
+    // at the end. rawColumn answers where a column's value lies in the
+    // fetched message, as columns() describes it (null for NULL); rawValue
+    // makes the value fetch() would.
+    bool fetchRaw();
+    const unsigned char* rawColumn(int column) const;
+    DbValue rawValue(int column) const;
 
 private:
     friend class Statement;

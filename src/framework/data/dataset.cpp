@@ -211,8 +211,8 @@ auto writeRow(Fn fn)
 struct TDataSetSnapshot {
     const TDataSet *owner = nullptr;
     TDataSetState state = TDataSetState::Inactive;
-    int layout = 0;
-    std::vector<QList<QVariant>> rows;
+    int layout = 0, columns = 0;
+    std::vector<TDataSet::StoredRow> rows;
     int current = -1;
     bool bof = true, eof = true;
     QList<QVariant> edit, old;
@@ -258,14 +258,12 @@ int TField::EffectiveDisplayWidth() const
 
 QVariant TField::Value() const
 {
-    const TDataSet::Row *row = m_dataSet->readRow();
+    const TDataSet::RowRef row = m_dataSet->readRow();
     if (!row)
         return QVariant();
     if (m_kind == TFieldKind::Lookup)
-        return m_dataSet->lookupValue(*this, *row);
-    if (m_slot < 0 || m_slot >= row->size())
-        return QVariant();
-    return row->at(m_slot);
+        return m_dataSet->lookupValue(*this, row);
+    return row.value(m_slot);
 }
 
 QVariant TField::OldValue() const
@@ -273,7 +271,7 @@ QVariant TField::OldValue() const
     TDataSet &ds = *m_dataSet;
     if (m_kind == TFieldKind::Lookup) {
         if (ds.m_state == TDataSetState::Edit)
-            return ds.lookupValue(*this, ds.m_old);
+            return ds.lookupValue(*this, ds.refOf(ds.m_old));
         return QVariant();
     }
     if (m_slot < 0)
@@ -282,8 +280,8 @@ QVariant TField::OldValue() const
         return ds.m_old.value(m_slot);
     if (ds.m_state == TDataSetState::Insert)
         return QVariant();
-    const TDataSet::Row *row = ds.readRow();
-    return row ? row->value(m_slot) : QVariant();
+    const TDataSet::RowRef row = ds.readRow();
+    return row ? row.value(m_slot) : QVariant();
 }
 
 bool TField::IsNull() const { return isNullValue(Value()); }
@@ -606,8 +604,8 @@ QVariant TField::ValueAt(int row) const
     TDataSet &ds = *m_dataSet;
     if (row < 0 || row >= int(ds.m_rows.size()))
         return QVariant();
-    const TDataSet::Row *r = (row == ds.m_current && ds.IsEditing()) ? &ds.m_edit : &ds.m_rows[row];
-    Restore<const TDataSet::Row *> guard(ds.m_readRow, r);
+    const TDataSet::RowRef r = (row == ds.m_current && ds.IsEditing()) ? ds.refOf(ds.m_edit) : ds.refOf(row);
+    Restore<TDataSet::RowRef> guard(ds.m_readRow, r);
     return Value();
 }
 
@@ -616,8 +614,8 @@ QString TField::DisplayTextAt(int row) const
     TDataSet &ds = *m_dataSet;
     if (row < 0 || row >= int(ds.m_rows.size()))
         return QString();
-    const TDataSet::Row *r = (row == ds.m_current && ds.IsEditing()) ? &ds.m_edit : &ds.m_rows[row];
-    Restore<const TDataSet::Row *> guard(ds.m_readRow, r);
+    const TDataSet::RowRef r = (row == ds.m_current && ds.IsEditing()) ? ds.refOf(ds.m_edit) : ds.refOf(row);
+    Restore<TDataSet::RowRef> guard(ds.m_readRow, r);
     return DisplayText();
 }
 
@@ -739,6 +737,7 @@ void TDataSet::ClearFields()
     checkInactive("clear the fields of");
     m_fields.clear();
     m_slotCount = 0;
+    m_columnCount = 0;
     invalidateIndexes();
 }
 
@@ -799,15 +798,63 @@ void TDataSet::checkTransaction() const
         fail(*this, QStringLiteral("the database is not connected"));
 }
 
-const TDataSet::Row *TDataSet::readRow() const
+QVariant TDataSet::RowRef::value(int slot) const
+{
+    if (list)
+        return slot >= 0 && slot < list->size() ? list->at(slot) : QVariant();
+    if (!stored || slot < 0)
+        return QVariant();
+    if (slot < columns)
+        return stored->columns.value(slot);
+    if (calculating)
+        return calculating->value(slot);
+    return stored->calculated.value(slot - columns);
+}
+
+TDataSet::RowRef TDataSet::readRow() const
 {
     if (m_readRow)
         return m_readRow;
     if (IsEditing())
-        return &m_edit;
+        return refOf(m_edit);
     if (m_current >= 0 && m_current < int(m_rows.size()))
-        return &m_rows[m_current];
-    return nullptr;
+        return refOf(m_current);
+    return RowRef();
+}
+
+TDataSet::RowRef TDataSet::refOf(const Row &row) const
+{
+    RowRef r;
+    r.list = &row;
+    return r;
+}
+
+TDataSet::RowRef TDataSet::refOf(int row) const
+{
+    RowRef r;
+    r.stored = &m_rows[row];
+    r.columns = m_columnCount;
+    return r;
+}
+
+TDataSet::Row TDataSet::rowAt(int row) const
+{
+    const RowRef ref = refOf(row);
+    Row out;
+    out.reserve(m_slotCount);
+    for (int s = 0; s < m_slotCount; ++s)
+        out.append(ref.value(s));
+    return out;
+}
+
+TDataSet::StoredRow TDataSet::packRow(const Row &row) const
+{
+    const qsizetype columns = std::min<qsizetype>(row.size(), m_columnCount);
+    StoredRow out;
+    out.columns = TPackedRow(row.constData(), columns);
+    if (row.size() > columns)
+        out.calculated = TPackedRow(row.constData() + columns, row.size() - columns);
+    return out;
 }
 
 bool TDataSet::IsEmpty() const { return m_rows.empty(); }
@@ -837,18 +884,41 @@ void TDataSet::calcRow(Row &row, int rowIndex)
     if (!OnCalcFields || !hasCalc)
         return;
     Restore<Row *> calc(m_calcRow, &row);
-    Restore<const Row *> read(m_readRow, &row);
+    Restore<RowRef> read(m_readRow, refOf(row));
     Restore<TDataSetState> state(m_state, TDataSetState::CalcFields);
     OnCalcFields(*this);
 }
 
 void TDataSet::calcAll()
 {
-    for (int i = 0; i < int(m_rows.size()); ++i)
-        calcRow(m_rows[i], i);
+    std::vector<int> calcSlots;
+    for (const auto &f : m_fields)
+        if (f->m_kind == TFieldKind::Calculated)
+            calcSlots.push_back(f->m_slot);
+    if (calcSlots.empty() || !OnCalcFields) {
+        // Every calculated value is NULL (a stored row without them reads so).
+        for (StoredRow &r : m_rows)
+            r.calculated = TPackedRow();
+        return;
+    }
+    // Each row's calculated values are set in one buffer, then packed with it.
+    Row values(m_slotCount);
+    Restore<Row *> calc(m_calcRow, &values);
+    Restore<TDataSetState> state(m_state, TDataSetState::CalcFields);
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        for (int s : calcSlots)
+            values[s] = QVariant();
+        RowRef ref = refOf(i);
+        ref.calculating = &values;
+        {
+            Restore<RowRef> read(m_readRow, ref);
+            OnCalcFields(*this);
+        }
+        m_rows[i].calculated = TPackedRow(values.constData() + m_columnCount, m_slotCount - m_columnCount);
+    }
 }
 
-QVariant TDataSet::lookupValue(const TField &field, const Row &row)
+QVariant TDataSet::lookupValue(const TField &field, const RowRef &row)
 {
     TDataSet *other = field.LookupDataSet.data();
     if (!other || !other->OpenIfOnDemand())
@@ -866,7 +936,7 @@ QVariant TDataSet::lookupValue(const TField &field, const Row &row)
     TField *result = other->FindField(field.LookupResultField);
     if (!result)
         return QVariant();
-    Restore<const Row *> read(other->m_readRow, &other->m_rows[r]);
+    Restore<RowRef> read(other->m_readRow, other->refOf(r));
     return result->Value();
 }
 
@@ -888,7 +958,7 @@ int TDataSet::FindRow(const QString &keyFields, const QVariantList &values)
             ix->fields.push_back(&FieldByName(name));
         ix->rows.reserve(int(m_rows.size()));
         for (int r = 0; r < int(m_rows.size()); ++r) {
-            Restore<const Row *> read(m_readRow, &m_rows[r]);
+            Restore<RowRef> read(m_readRow, refOf(r));
             QString key;
             for (TField *f : ix->fields)
                 key += keyOf(f->Value()) + u'\x1f';
@@ -1138,6 +1208,7 @@ void TDataSet::bindFields(const std::vector<db::ColumnInfo> &columns)
             f.m_slot = -1;
     }
     m_slotCount = slot;
+    m_columnCount = int(columns.size());
 }
 
 void TDataSet::fetchRows(bool keepPosition)
@@ -1153,21 +1224,19 @@ void TDataSet::fetchRows(bool keepPosition)
         checkLength(st, name, v, nullptr);
         st.setParam(name, v);
     }
-    std::vector<db::Row> fetched;
+    // Each row is packed as it is fetched; its calculated values come later.
+    std::vector<StoredRow> fetched;
     {
-        // Each row is read with room for the calculated fields added below.
-        const auto calculated = std::count_if(m_fields.begin(), m_fields.end(), [](const auto &f) {
-            return f->m_kind == TFieldKind::Calculated;
-        });
         db::Cursor cursor = st.open();
-        fetched = cursor.fetchAll(int(calculated));
+        const TPackedRowReader reader(st.columns());
+        while (cursor.fetchRaw()) {
+            fetched.emplace_back();
+            fetched.back().columns = reader.Read(cursor);
+        }
     }
     m_transaction->StatementDone();
     const int oldCurrent = m_current;
     bindFields(st.columns());
-    for (db::Row &r : fetched)
-        if (r.size() < m_slotCount)
-            r.resize(m_slotCount);
     m_rows = std::move(fetched);
     invalidateIndexes();
     m_edit.clear();
@@ -1413,7 +1482,7 @@ void TDataSet::RefreshRecord()
         return;
     checkTransaction();
     bool found = false;
-    Row fresh = readRefreshedRow(m_rows[m_current], &found);
+    Row fresh = readRefreshedRow(rowAt(m_current), &found);
     invalidateIndexes();
     if (!found) {
         // Gone from the database (another station deleted it).
@@ -1430,7 +1499,7 @@ void TDataSet::RefreshRecord()
         return;
     }
     calcRow(fresh, m_current);
-    m_rows[m_current] = std::move(fresh);
+    m_rows[m_current] = packRow(fresh);
     notifyUpdated(m_current);
     notifyField(nullptr);
 }
@@ -1543,7 +1612,7 @@ bool TDataSet::Locate(const QString &fields, const QVariantList &values, TLocate
             fs.push_back(&FieldByName(n));
         const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
         for (int r = 0; r < int(m_rows.size()) && found < 0; ++r) {
-            Restore<const Row *> read(m_readRow, &m_rows[r]);
+            Restore<RowRef> read(m_readRow, refOf(r));
             bool all = true;
             for (int i = 0; i < int(fs.size()) && all; ++i) {
                 const QVariant v = fs[i]->Value();
@@ -1584,7 +1653,7 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariantList &values, 
     if (r < 0)
         return QVariant();
     const QStringList names = splitNames(resultFields);
-    Restore<const Row *> read(m_readRow, &m_rows[r]);
+    Restore<RowRef> read(m_readRow, refOf(r));
     if (names.size() == 1)
         return FieldByName(names[0]).Value();
     QVariantList out;
@@ -1616,7 +1685,7 @@ void TDataSet::Insert()
     const int pos = m_current < 0 ? 0 : m_current;
     m_beforeInsertRow = m_current;
     m_insertedRow = pos;
-    m_rows.insert(m_rows.begin() + pos, Row(m_slotCount));
+    m_rows.insert(m_rows.begin() + pos, StoredRow());
     invalidateIndexes();
     m_current = pos;
     m_bof = m_eof = false;
@@ -1658,7 +1727,7 @@ void TDataSet::Append()
     const int pos = int(m_rows.size());
     m_beforeInsertRow = m_current;
     m_insertedRow = pos;
-    m_rows.push_back(Row(m_slotCount));
+    m_rows.push_back(StoredRow());
     invalidateIndexes();
     m_current = pos;
     m_bof = m_eof = false;
@@ -1700,8 +1769,8 @@ void TDataSet::Edit()
     }
     if (BeforeEdit)
         BeforeEdit(*this);
-    m_edit = m_rows[m_current];
-    m_old = m_rows[m_current];
+    m_edit = rowAt(m_current);
+    m_old = m_edit;
     m_modified = false;
     setState(TDataSetState::Edit);
     if (AfterEdit)
@@ -1797,7 +1866,7 @@ void TDataSet::Post()
         if (!refreshError)
             refreshError = std::current_exception();
     }
-    m_rows[row] = std::move(stored);
+    m_rows[row] = packRow(stored);
     m_current = row;
     invalidateIndexes();
     m_edit.clear();
@@ -1868,7 +1937,7 @@ void TDataSet::Delete()
         fail(*this, QStringLiteral("there is no delete statement"));
     checkTransaction();
     {
-        const Row &row = m_rows[m_current];
+        const Row row = rowAt(m_current);
         db::Statement st(m_transaction->Database().Attachment(), m_transaction->Handle(), m_deleteSQL);
         bindWriteParams(st, row, row);
         writeRow([&] { return st.execute(); });
@@ -1905,6 +1974,7 @@ std::shared_ptr<TDataSetSnapshot> TDataSet::TakeSnapshot() const
     s->owner = this;
     s->state = m_state;
     s->layout = m_slotCount;
+    s->columns = m_columnCount;
     s->rows = m_rows;
     s->current = m_current;
     s->bof = m_bof;
@@ -1921,7 +1991,7 @@ void TDataSet::RestoreSnapshot(const TDataSetSnapshot &s)
 {
     if (s.owner != this)
         fail(*this, QStringLiteral("a snapshot of another dataset"));
-    if (s.state == TDataSetState::Inactive || s.layout != m_slotCount) {
+    if (s.state == TDataSetState::Inactive || s.layout != m_slotCount || s.columns != m_columnCount) {
         // Closed then, or reopened with other columns since: what it held
         // cannot be put back faithfully; closed is the honest state.
         if (s.state == TDataSetState::Inactive || Active())

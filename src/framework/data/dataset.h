@@ -50,6 +50,7 @@
 // there (RefreshRecord), or its next post is refused.
 
 #include "db/db_error.h"
+#include "framework/data/packed_row.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -453,18 +454,39 @@ signals:
 private:
     friend class TField;
     friend class TDBTransaction;
+    friend struct TDataSetSnapshot;
     using Row = QList<QVariant>;
     struct RowIndex;
+    // A row of m_rows: the select's columns, then the calculated fields, each
+    // packed (made into QVariants when read).
+    struct StoredRow {
+        TPackedRow columns;
+        TPackedRow calculated;
+    };
+    // The row a field reads: an unpacked one (the edit buffer, a row being
+    // posted), or a stored one, whose calculated values may be in the making.
+    struct RowRef {
+        const Row *list = nullptr;
+        const StoredRow *stored = nullptr;
+        const Row *calculating = nullptr;  // the calculated values of a stored row, being set
+        int columns = 0;                   // the stored row's columns
+        explicit operator bool() const { return list || stored; }
+        QVariant value(int slot) const;
+    };
 
     void checkActive() const;
     void checkInactive(const char *what) const;
     void checkTransaction() const;
     TField &newField(const QString &name, TFieldType type, TFieldKind kind, int size);
     void bindFields(const std::vector<db::ColumnInfo> &columns);
-    const Row *readRow() const;
+    RowRef readRow() const;
+    RowRef refOf(const Row &row) const;
+    RowRef refOf(int row) const;  // a stored row
+    Row rowAt(int row) const;     // a stored row, unpacked
+    StoredRow packRow(const Row &row) const;
     void calcRow(Row &row, int rowIndex);
     void calcAll();
-    QVariant lookupValue(const TField &field, const Row &row);
+    QVariant lookupValue(const TField &field, const RowRef &row);
     void setState(TDataSetState state);
     void doScroll(int target);
     void doBeforeScroll();
@@ -503,8 +525,9 @@ private:
     std::vector<std::unique_ptr<TParam>> m_params;
     std::vector<std::unique_ptr<TField>> m_fields;
     int m_slotCount = 0;  // values in a row: the select's columns, then the calculated fields
+    int m_columnCount = 0;  // the select's columns
 
-    std::vector<Row> m_rows;
+    std::vector<StoredRow> m_rows;
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;
@@ -516,7 +539,7 @@ private:
     int m_beforeInsertRow = -1;  // the current row before it
 
     // The row OnCalcFields, OnGetText or a view is reading (null: the current one).
-    mutable const Row *m_readRow = nullptr;
+    mutable RowRef m_readRow;
     Row *m_calcRow = nullptr;  // the row OnCalcFields writes
 
     int m_disableCount = 0;
