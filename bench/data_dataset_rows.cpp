@@ -3,8 +3,9 @@
 //   bench_dataset_rows [--rows N]
 //
 // Makes a database in a temporary folder (embedded engine) with a table of N
-// rows (100 000 by default) of a dozen columns, and times on a TDataSet over
-// it: the open (every row fetched, a calculated field computed per row), a
+// rows (100 000 by default) of a dozen columns, and times beside the raw fetch
+// of its rows: the db layer's fetch of them (each row's values made, row by
+// row; then the same with every row kept), and on a TDataSet over it: the open (every row fetched, a calculated field computed per row), a
 // walk through every row with Next, row numbers set at random, Locate by key
 // and by text, the values a grid reads (every row and column, a lookup field
 // included), edits posted (each re-reads its row with the lock first), and
@@ -118,7 +119,33 @@ int main(int argc, char **argv)
         g_rawMs = raw.ms;
         g_rawCpuMs = raw.cpuMs;
     }
-    double layerCpu = 0, openCpu = 0;
+    // The db layer's fetch: each row's values made from the message as a
+    // reader of a statement gets them, row after row. Then the same with
+    // every row kept (fetchAll), which adds the memory of 100 000 rows of
+    // values: the part of holding rows that the dataset's open does its own way.
+    double layerCpu = 0, keptCpu = 0, openCpu = 0;
+    {
+        double best = 0;
+        long long n = 0;
+        for (int run = 0; run < 3; ++run) {
+            Timer t;
+            bench::CpuTimer cpu;
+            db::Statement st(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), select);
+            db::Cursor c = st.open();
+            long long rowsRead = 0;
+            qsizetype values = 0;
+            while (c.fetch()) {
+                ++rowsRead;
+                values += c.row().size();
+            }
+            best = run == 0 ? t.ms() : std::min(best, t.ms());
+            layerCpu = run == 0 ? cpu.ms() : std::min(layerCpu, cpu.ms());
+            n = rowsRead;
+            if (values != rowsRead * 12)
+                std::printf("unexpected: %lld values\n", (long long)values);
+        }
+        report("the same select fetched by the db layer alone", best, n);
+    }
     {
         double best = 0;
         long long n = 0;
@@ -129,10 +156,10 @@ int main(int argc, char **argv)
             db::Cursor c = st.open();
             const auto all = c.fetchAll();
             best = run == 0 ? t.ms() : std::min(best, t.ms());
-            layerCpu = run == 0 ? cpu.ms() : std::min(layerCpu, cpu.ms());
+            keptCpu = run == 0 ? cpu.ms() : std::min(keptCpu, cpu.ms());
             n = (long long)all.size();
         }
-        report("the same select fetched by the db layer alone", best, n);
+        report("  the same, every row kept (fetchAll)", best, n);
     }
     {
         double best = 0;
@@ -149,8 +176,9 @@ int main(int argc, char **argv)
     }
     // The same three by the processor time of this thread, which the other
     // processes of a shared machine disturb less than the clock.
-    std::printf("  processor time: raw fetch %.1f ms, db layer %.1f ms (%.2f x), open %.1f ms (%.2f x)\n",
-                g_rawCpuMs, layerCpu, layerCpu / g_rawCpuMs, openCpu, openCpu / g_rawCpuMs);
+    std::printf("  processor time: raw fetch %.1f ms, db layer %.1f ms (%.2f x), every row kept %.1f ms (%.2f x), "
+                "open %.1f ms (%.2f x)\n",
+                g_rawCpuMs, layerCpu, layerCpu / g_rawCpuMs, keptCpu, keptCpu / g_rawCpuMs, openCpu, openCpu / g_rawCpuMs);
     {
         Timer t;
         long long n = 0;
