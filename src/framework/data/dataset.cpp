@@ -224,6 +224,11 @@ struct TDataSet::RowIndex {
     QString keyFields;  // upper case, as asked
     std::vector<TField *> fields;
     QHash<QString, int> rows;
+    // One whole-number field (a key, mostly) is indexed by its numbers, with
+    // no text made per row: the same rows are found, many times faster.
+    bool byNumber = false;
+    QHash<qint64, int> numbers;
+    int nullRow = -1;
 };
 
 // ---------------------------------------------------------------------------
@@ -956,20 +961,49 @@ int TDataSet::FindRow(const QString &keyFields, const QVariantList &values)
         ix->keyFields = upper;
         for (const QString &name : splitNames(keyFields))
             ix->fields.push_back(&FieldByName(name));
-        ix->rows.reserve(int(m_rows.size()));
-        for (int r = 0; r < int(m_rows.size()); ++r) {
-            Restore<RowRef> read(m_readRow, refOf(r));
-            QString key;
-            for (TField *f : ix->fields)
-                key += keyOf(f->Value()) + u'\x1f';
-            if (!ix->rows.contains(key))
-                ix->rows.insert(key, r);
+        ix->byNumber = ix->fields.size() == 1 && (ix->fields[0]->DataType() == TFieldType::Integer
+                                                   || ix->fields[0]->DataType() == TFieldType::LargeInt);
+        if (ix->byNumber) {
+            TField *f = ix->fields[0];
+            ix->numbers.reserve(qsizetype(m_rows.size()));
+            for (int r = 0; r < int(m_rows.size()); ++r) {
+                Restore<RowRef> read(m_readRow, refOf(r));
+                const QVariant v = f->Value();
+                if (isNullValue(v)) {
+                    if (ix->nullRow < 0)
+                        ix->nullRow = r;
+                } else {
+                    // The first row of a number is the one found.
+                    const qint64 n = v.toLongLong();
+                    if (!ix->numbers.contains(n))
+                        ix->numbers.insert(n, r);
+                }
+            }
+        } else {
+            ix->rows.reserve(int(m_rows.size()));
+            for (int r = 0; r < int(m_rows.size()); ++r) {
+                Restore<RowRef> read(m_readRow, refOf(r));
+                QString key;
+                for (TField *f : ix->fields)
+                    key += keyOf(f->Value()) + u'\x1f';
+                if (!ix->rows.contains(key))
+                    ix->rows.insert(key, r);
+            }
         }
         m_indexes.push_back(std::move(ix));
         index = m_indexes.back().get();
     }
     if (values.size() != int(index->fields.size()))
         fail(*this, Format("%d key fields but %d values", int(index->fields.size()), int(values.size())));
+    if (index->byNumber) {
+        QVariant v;
+        try {
+            v = index->fields[0]->Convert(values[0]);
+        } catch (const EDataSetError &) {
+            return -1;  // a value the field cannot hold equals no row
+        }
+        return isNullValue(v) ? index->nullRow : index->numbers.value(v.toLongLong(), -1);
+    }
     QString key;
     for (int i = 0; i < values.size(); ++i) {
         QVariant v;

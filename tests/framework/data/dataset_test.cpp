@@ -401,6 +401,46 @@ TEST_F(DatasetTest, LocateByFieldsWithItsOptions)
     EXPECT_EQ(cities.RecNo(), 1);
 }
 
+// A whole-number field is found by its numbers: the first row of a number,
+// a NULL, and a value given as another type or one the field cannot hold.
+TEST_F(DatasetTest, LocateByAWholeNumberFindsTheFirstRowOfItsValue)
+{
+    tdb.exec(QStringLiteral("insert into CITIES (ID, COUNTRY_ID, NAME, POST_CODE) values (3, 1, 'Пловдив', '4000')"));
+    tdb.exec(QStringLiteral("insert into CITIES (ID, COUNTRY_ID, NAME, POST_CODE) values (4, 1, 'Пазарджик', '4400')"));
+    TDataSet q;
+    q.SetTransaction(&dm->IBTransaction);
+    q.SetSelectSQL(QStringLiteral("select ID, NAME, nullif(COUNTRY_ID, 2) as C from CITIES order by ID"));
+    q.Open();
+    ASSERT_EQ(q.FieldByName(QStringLiteral("C")).DataType(), TFieldType::Integer);
+    const struct {
+        QVariant value;
+        const char *expected;  // null: not found, the dataset stays on its last row
+    } cases[] = {
+        {1, "София"},
+        {QVariant(), "Мюнхен"},
+        {qlonglong(1), "София"},
+        {1.0, "София"},
+        {QStringLiteral("1"), "София"},
+        {7, nullptr},
+        {QStringLiteral("1.5"), nullptr},
+        {QStringLiteral("абв"), nullptr},
+    };
+    for (const auto &c : cases) {
+        q.Last();
+        EXPECT_EQ(q.Locate(QStringLiteral("C"), c.value), c.expected != nullptr) << c.value.toString().toStdString();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("NAME")).AsString(),
+                  c.expected ? QString::fromUtf8(c.expected) : QStringLiteral("Пазарджик"))
+            << c.value.toString().toStdString();
+    }
+    // The index follows a refresh: the rows are read again.
+    tdb.exec(QStringLiteral("update CITIES set COUNTRY_ID = 2 where ID = 1"));
+    q.Close();
+    q.Open();
+    q.Last();
+    ASSERT_TRUE(q.Locate(QStringLiteral("C"), 1));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NAME")).AsString(), "Пловдив");
+}
+
 TEST_F(DatasetTest, CalculatedAndLookupFieldsOfAnyRowWithoutMoving)
 {
     cities.AddCalcField(QStringLiteral("LABEL"), TFieldType::String, 60);
