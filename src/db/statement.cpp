@@ -629,6 +629,16 @@ Firebird::IMessageMetadata* Statement::buildInput(std::vector<unsigned char>& bu
     return meta;
 }
 
+QString Statement::plan() const
+{
+    if (!stmt_)
+        return QString();
+    Status st;
+    const char* text = stmt_->getPlan(&st, false);
+    st.check();
+    return text ? QString::fromUtf8(text).simplified() : QString();
+}
+
 Row Statement::readRow(const unsigned char* buffer)
 {
     // Each value is made in its place in the row (no temporary to move and

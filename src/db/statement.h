@@ -113,6 +113,10 @@ public:
 
     Firebird::IStatement* handle() const { return stmt_; }
 
+    // The server's plan of the prepared statement, in one line (blanks
+    // collapsed); empty when it has none.
+    QString plan() const;
+
 private:
     friend class Attachment;
     friend class Cursor;

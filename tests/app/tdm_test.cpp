@@ -4,6 +4,7 @@
 #include "app/tdm.h"
 #include "app/tdm_counters.h"
 #include "db/db_error.h"
+#include "db/statement.h"
 #include "support/db/test_database.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,24 @@ TEST_F(TdmCounters, ConnectRaisesEveryCounterAboveItsKeysAndNeverLowersOne)
     tdb.exec(QStringLiteral("update COUNTERS set VAL = 1 where ID = 200"));
     dm.AdjustCounters();
     EXPECT_EQ(counter(200), 701);
+}
+
+// The highest keys read at every start come from descending indexes, not from
+// a read of every row of the table.
+TEST_F(TdmCounters, TheHighestKeyOfEveryCountedTableIsReadFromAnIndex)
+{
+    Tdm dm;
+    connect(dm);
+    std::vector<std::pair<QString, QString>> keys{{QStringLiteral("APP_CONFIG_KEYS"), QStringLiteral("KEY_ID")}};
+    for (const TCounterTable &entry : CounterMap())
+        for (const QString &table : entry.tables)
+            keys.emplace_back(table, entry.keyColumn);
+    for (const auto &[table, key] : keys) {
+        const QString plan = db::Statement(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(),
+                                           QStringLiteral("select max(%1) from %2").arg(key, table))
+                                 .plan();
+        EXPECT_TRUE(plan.contains(QStringLiteral("ORDER DK_") + table)) << plan.toStdString();
+    }
 }
 
 // The program's module with a failure after its own clearing.

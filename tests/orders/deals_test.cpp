@@ -3,7 +3,6 @@
 
 #include "deals_fixture.h"
 
-#include "db/client.h"
 #include "db/statement.h"
 #include "framework/lists/data_grid.h"
 #include "framework/lists/date_edit.h"
@@ -24,7 +23,6 @@
 #include <QPushButton>
 #include <QTabBar>
 
-#include <firebird/Interface.h>
 
 #include <memory>
 
@@ -403,13 +401,7 @@ TEST_F(DealsTest, APeriodOrACarrierGivesTheRowsOfTheLoadsReadFromTheRequests)
 TEST_F(DealsTest, PeriodsAndCarriersAreReadThroughTheirIndexes)
 {
     auto plan = [this](const QString &sql) {
-        db::Statement st(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), sql);
-        Firebird::IStatus *raw = db::master()->getStatus();
-        Firebird::CheckStatusWrapper status(raw);
-        const char *text = st.handle()->getPlan(&status, false);
-        const QString out = text ? QString::fromUtf8(text).simplified() : QString();
-        raw->dispose();
-        return out;
+        return db::Statement(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), sql).plan();
     };
     TframeDealsCargoList *c = form->frameCargo;
     c->aDataMesec->trigger();
