@@ -28,7 +28,7 @@
 #include "framework/text/formats.h"
 
 #include "bench_support.h"
-#include "raw_fetch.h"
+#include "raw_dataset.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -125,14 +125,9 @@ ListFigures measure(QWidget *w, TfrmBaseGridForm *list, const Timer &clock, doub
         list->RefreshList();
         w->repaint();
         f.refresh = refresh.ms();
-        const QString sql = ds->SelectSQL();
         // A select with parameters is fetched raw with the values the list opened with.
-        QVariantMap params;
-        for (int i = 0; i < ds->ParamCount(); ++i)
-            params.insert(ds->Param(i).Name(), ds->Param(i).Value);
         try {
-            const bench::RawFetchResult raw =
-                bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), sql, 3, params);
+            const bench::RawFetchResult raw = bench::RawFetchOf(*ds, 3);
             f.raw = raw.ms;
             f.rawRows = raw.rows;
         } catch (const std::exception &) {
