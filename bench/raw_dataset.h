@@ -7,15 +7,19 @@
 //
 // Where one figure covers several reads (a panel re-reading its details row
 // after row, an editor opening its datasets), each read is taken down as it
-// happens (RawRead::Of) and the raw figure is the sum of the raw fetches of
-// the same statements with the same values (RawFetchSum).
+// happens (RawRead::Of, or a ReadRecorder on the datasets) and the raw figure
+// is the sum of the raw fetches of the same statements with the same values
+// (RawFetchSum).
 
 #include "raw_fetch.h"
 
 #include "framework/data/dataset.h"
 #include "framework/data/dbtransaction.h"
 
+#include <QPointer>
+
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace bench {
@@ -72,6 +76,60 @@ inline std::vector<RawRead> ReadsOf(std::initializer_list<TDataSet *> datasets)
             reads.push_back(RawRead::Of(*ds));
     return reads;
 }
+
+// Takes down every read of the watched datasets (each Open and Refresh, with
+// the values of the parameters as the select ran) while it lives. It hooks
+// BeforeOpen and BeforeRefresh after the handlers the datasets have, and puts
+// them back when it goes; a handler set after it was made replaces its hook.
+class ReadRecorder
+{
+public:
+    ReadRecorder() = default;
+    explicit ReadRecorder(std::initializer_list<TDataSet *> datasets)
+    {
+        for (TDataSet *ds : datasets)
+            Watch(*ds);
+    }
+    ReadRecorder(const ReadRecorder &) = delete;
+    ReadRecorder &operator=(const ReadRecorder &) = delete;
+    ~ReadRecorder()
+    {
+        for (Hook &h : m_hooks)
+            if (h.ds) {
+                h.ds->BeforeOpen = std::move(h.beforeOpen);
+                h.ds->BeforeRefresh = std::move(h.beforeRefresh);
+            }
+    }
+
+    void Watch(TDataSet &ds)
+    {
+        Hook h{QPointer<TDataSet>(&ds), ds.BeforeOpen, ds.BeforeRefresh};
+        const auto chain = [this](TDataSet::TDataSetNotifyEvent previous) {
+            return [this, previous](TDataSet &d) {
+                if (previous)
+                    previous(d);
+                m_reads.push_back(RawRead::Of(d));
+            };
+        };
+        ds.BeforeOpen = chain(h.beforeOpen);
+        ds.BeforeRefresh = chain(h.beforeRefresh);
+        m_hooks.push_back(std::move(h));
+    }
+
+    const std::vector<RawRead> &Reads() const { return m_reads; }
+    void Clear() { m_reads.clear(); }
+    // The raw fetches of every read taken down, summed.
+    RawFetchResult Raw(int runs = 1) const { return RawFetchSum(m_reads, runs); }
+
+private:
+    struct Hook
+    {
+        QPointer<TDataSet> ds;
+        TDataSet::TDataSetNotifyEvent beforeOpen, beforeRefresh;
+    };
+    std::vector<Hook> m_hooks;
+    std::vector<RawRead> m_reads;
+};
 
 // One line of a figure beside the raw fetch of the same rows: the ratio,
 // the rows fetched and the figure's target (when it has one).
