@@ -15,7 +15,7 @@
 // turn. A command that opens a list window (a grid form over a dataset) is
 // measured: open (from the command to the window shown, rows fetched), first
 // paint, a search that scans every row, F5, and the raw fetch of its select
-// (bench/raw_fetch.h; a select with parameters with the values it opened with); any
+// (bench/raw_dataset.h: the select with the values it opened with); any
 // other window the command opens is closed unmeasured. Lists that join the
 // main window later are measured without a change here.
 

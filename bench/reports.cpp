@@ -9,7 +9,7 @@
 // Every report window is shown once, then refreshed for the last full year
 // and for the whole period of the data: from actnRefresh to the rows, the
 // computed columns, the footers and the first paint. Beside each: the raw
-// fetch of the same statement with the same values (bench/raw_fetch.h) and
+// fetch of the same statement with the same values (bench/raw_dataset.h) and
 // the number of statements the refresh ran. Targets: 1 s for a year, 3 s for
 // the whole period, and a number of statements that does not grow with the rows.
 
