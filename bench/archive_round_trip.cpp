@@ -142,5 +142,7 @@ int main(int argc, char **argv)
     }
     std::printf("ratio backup %.2f, restore %.2f (target at most 1.5)\n", oursBackup / gbakBackup,
                 oursRestore / gbakRestore);
+    std::printf("measured: the whole database streamed out and back through the server's services; no select's "
+                "rows reach the program, so the limit beside it is gbak on the same file, not a raw fetch\n");
     return 0;
 }

@@ -9,9 +9,13 @@
 // each row settle (the panel re-reads its five details once per settled row),
 // then reports each detail's re-read alone. "--without-indexes" drops the
 // owner indexes that every current database has, to see what they buy. The
-// target: under 20 ms per settled row on average.
+// target: under 20 ms per settled row on average. Beside each figure stands
+// the raw fetch of the same statements with the same values
+// (bench/raw_dataset.h): the list's select and the panel's details as each
+// settled row read them.
 
 #include "bench_support.h"
+#include "raw_dataset.h"
 #include "framework/forms/application.h"
 #include "framework/settings/settings.h"
 #include "framework/text/formats.h"
@@ -26,7 +30,15 @@
 
 namespace {
 
-void report(const char *what, double ms) { std::printf("%-56s %10.2f ms\n", what, ms); }
+// The panel's details as the current row read them.
+std::vector<bench::RawRead> PanelReads(TfrmPartyList &list)
+{
+    std::vector<bench::RawRead> reads;
+    for (int d = 0; d < list.PanelCount(); ++d)
+        if (TDataSet *ds = list.PanelDataSet(d); ds->Active())
+            reads.push_back(bench::RawRead::Of(*ds));
+    return reads;
+}
 
 }  // namespace
 
@@ -80,28 +92,46 @@ int main(int argc, char **argv)
         list->resize(1200, 700);
         list->show();
         app.processEvents();
-        report("open the list with its panel", t.ms());
+        const double ms = t.ms();
+        std::vector<bench::RawRead> reads = PanelReads(*list);
+        reads.insert(reads.begin(), bench::RawRead::Of(*list->Grid->DataSet()));
+        bench::ReportWithLimit("open the list with its panel", ms, bench::RawFetchSum(reads, 3));
     }
     const int moves = std::min(1000, rows - 1);
     {
         const int reads = list->InfoReads();
-        bench::Timer t;
+        // Each settled row's reads are taken down outside the clock.
+        std::vector<bench::RawRead> settled;
+        double ms = 0;
         for (int i = 0; i < moves; ++i) {
+            const int before = list->InfoReads();
+            bench::Timer t;
             QKeyEvent e(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
             QCoreApplication::sendEvent(list->Grid, &e);
             app.processEvents();  // the row settles: the panel reads and paints
+            ms += t.ms();
+            if (list->InfoReads() != before)
+                for (bench::RawRead &r : PanelReads(*list))
+                    settled.push_back(std::move(r));
         }
-        const double ms = t.ms();
-        report("1 000 rows one at a time, each settled (total)", ms);
-        report("  per row (target: under 20 ms)", ms / moves);
-        std::printf("  panel reads: %d\n", list->InfoReads() - reads);
+        const bench::RawFetchResult raw = bench::RawFetchSum(settled);
+        bench::ReportWithLimit("1 000 rows one at a time, each settled (total)", ms, raw);
+        bench::ReportWithLimit("  per row", ms / moves, {raw.ms / moves, raw.cpuMs / moves, raw.rows}, 20);
+        std::printf("  panel reads: %d (%zu statements fetched raw)\n", list->InfoReads() - reads, settled.size());
     }
     for (int d = 0; d < list->PanelCount(); ++d) {
         TDataSet *ds = list->PanelDataSet(d);
-        bench::Timer t;
-        for (int i = 0; i < 100; ++i)
+        std::vector<bench::RawRead> reads;
+        double ms = 0;
+        for (int i = 0; i < 100; ++i) {
+            bench::Timer t;
             dm.SetParamAndReopen(*ds, ds->Param(0).Name(), 1000 + i * 7, QStringLiteral("ID"));
-        std::printf("  re-read of %-40s %10.2f ms\n", ds->objectName().toUtf8().constData(), t.ms() / 100);
+            ms += t.ms();
+            reads.push_back(bench::RawRead::Of(*ds));
+        }
+        const bench::RawFetchResult raw = bench::RawFetchSum(reads);
+        const QByteArray what = "  re-read of " + ds->objectName().toUtf8();
+        bench::ReportWithLimit(what.constData(), ms / 100, {raw.ms / 100, raw.cpuMs / 100, raw.rows});
     }
     delete list;
     dm.Disconnect();

@@ -11,9 +11,11 @@
 // its deals made again (target 1 s), beside the contract with 20 deals (the
 // statements are as many for 200 deals as for 20). Each figure is given with
 // the process's processor time beside it (the embedded engine works in the
-// process; the machine may be shared).
+// process; the machine may be shared), and beside it the raw fetch of every
+// select it ran, with the same values (bench/raw_dataset.h).
 
 #include "bench_support.h"
+#include "raw_dataset.h"
 #include "framework/forms/application.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
@@ -33,9 +35,11 @@
 
 namespace {
 
-void report(const char *what, double ms, double target)
+// The figure beside the raw fetches of every read the recorder took down.
+void report(const char *what, double ms, double target, const bench::ReadRecorder &reads)
 {
-    std::printf("%-52s %10.2f ms   (target %.0f ms)\n", what, ms, target);
+    bench::ReportWithLimit(what, ms, reads.Raw(), target);
+    std::printf("  statements read: %zu\n", reads.Reads().size());
 }
 
 // Processor time of the whole process (user and system), in milliseconds.
@@ -65,8 +69,10 @@ List *OpenBest(TfrmBaseForm &root, TMasterDataDM &dm, QApplication &app, const c
             bestCpu = cpuMs() - c0;
         }
     }
-    report(what, best, 1000);
-    std::printf("  processor time %.2f ms\n", bestCpu);
+    // The list's select with the values it opened with, fetched raw.
+    const bench::RawFetchResult raw = bench::RawFetchOf(list->qDocs);
+    bench::ReportWithLimit(what, best, raw, 1000);
+    bench::ReportWithLimit("  processor time", bestCpu, {raw.cpuMs, raw.cpuMs, raw.rows});
     std::printf("  rows: %d, caption: %s\n", list->qDocs.RecordCount(), qPrintable(list->windowTitle()));
     return list;
 }
@@ -134,6 +140,7 @@ int main(int argc, char **argv)
         double best = 1e9, bestCpu = 0;
         for (int run = 0; run < 3; ++run) {
             list->qDocs.Locate(QStringLiteral("ID"), contract);
+            bench::ReadRecorder reads{&list->qDocs};
             const double c0 = cpuMs();
             bench::Timer t;
             list->qDocs.Edit();
@@ -143,10 +150,11 @@ int main(int argc, char **argv)
                 best = t.ms();
                 bestCpu = cpuMs() - c0;
             }
+            if (run == 2)  // the best of the three beside the reads of one save
+                report(deals == 200 ? "contract of 200 deals saved, entries made again"
+                                    : "contract of 20 deals saved, entries made again",
+                       best, 1000, reads);
         }
-        report(deals == 200 ? "contract of 200 deals saved, entries made again"
-                            : "contract of 20 deals saved, entries made again",
-               best, 1000);
         std::printf("  processor time %.2f ms; entries at the new price: %d\n", bestCpu,
                     dm.QueryInteger(QStringLiteral("select count(*) from RFQ_INVOICES i join RFQ_LOADS l on "
                                                    "(l.ID = i.RFQ_LOADS_ID) where i.IO_TYPE = 1 and i.AMT = 1652 "
@@ -160,15 +168,19 @@ int main(int argc, char **argv)
         list->qDocs.Edit();
         TfrmEditRFQContract editor(list, dm);
         editor.SetDataSet(&list->qDocs);
+        bench::ReadRecorder reads{&editor.qList, &editor.qLoads, &editor.qClientContactors};
         bench::Timer open;
         editor.FormShow();
-        report("contract editor opened on 200 deals, summary made", open.ms(), 1000);
+        const double ms = open.ms();
+        report("contract editor opened on 200 deals, summary made", ms, 1000, reads);
         std::printf("  deals listed: %d, runs used: %s\n", editor.qList.RecordCount(),
                     editor.lblRunsUsed->text().toUtf8().constData());
         list->qDocs.FieldByName(QStringLiteral("PRICE")).SetAsFloat(1700);
+        bench::ReadRecorder saveReads{&list->qDocs, &editor.qList, &editor.qLoads, &editor.qClientContactors};
         bench::Timer t;
         const bool saved = editor.SaveFirst();
-        report("contract of 200 deals saved through its editor, entries made again", t.ms(), 1000);
+        const double saveMs = t.ms();
+        report("contract of 200 deals saved through its editor, entries made again", saveMs, 1000, saveReads);
         std::printf("  saved: %s, entries at the new price: %d\n", saved ? "yes" : "no",
                     dm.QueryInteger(QStringLiteral("select count(*) from RFQ_INVOICES where IO_TYPE = 1 and AMT = 1700")));
         list->qDocs.Cancel();

@@ -9,9 +9,12 @@
 // settle (the panel re-reads its four details once per settled row). Then
 // the same 1 000 moves without settling, as a held arrow key gives them, and
 // the one read that follows. The target: under 20 ms per settled row on
-// average.
+// average. Beside each figure stands the raw fetch of the same statements
+// with the same values (bench/raw_dataset.h): the list's select and the
+// panel's details as each settled row read them.
 
 #include "bench_support.h"
+#include "raw_dataset.h"
 #include "framework/forms/application.h"
 #include "framework/settings/settings.h"
 #include "framework/text/formats.h"
@@ -26,7 +29,15 @@
 
 namespace {
 
-void report(const char *what, double ms) { std::printf("%-56s %10.2f ms\n", what, ms); }
+// The panel's details as the current row read them.
+std::vector<bench::RawRead> PanelReads(TfrmPartyList &list)
+{
+    std::vector<bench::RawRead> reads;
+    for (int d = 0; d < list.PanelCount(); ++d)
+        if (TDataSet *ds = list.PanelDataSet(d); ds->Active())
+            reads.push_back(bench::RawRead::Of(*ds));
+    return reads;
+}
 
 }  // namespace
 
@@ -72,7 +83,10 @@ int main(int argc, char **argv)
         list->resize(1100, 700);
         list->show();
         app.processEvents();
-        report("open the list with its panel", t.ms());
+        const double ms = t.ms();
+        std::vector<bench::RawRead> reads = PanelReads(*list);
+        reads.insert(reads.begin(), bench::RawRead::Of(*list->Grid->DataSet()));
+        bench::ReportWithLimit("open the list with its panel", ms, bench::RawFetchSum(reads, 3));
     }
     auto down = [&] {
         QKeyEvent e(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
@@ -81,15 +95,23 @@ int main(int argc, char **argv)
     const int moves = std::min(1000, rows - 1);
     {
         const int reads = list->InfoReads();
-        bench::Timer t;
+        // Each settled row's reads are taken down outside the clock.
+        std::vector<bench::RawRead> settled;
+        double ms = 0;
         for (int i = 0; i < moves; ++i) {
+            const int before = list->InfoReads();
+            bench::Timer t;
             down();
             app.processEvents();  // the row settles: the panel reads and paints
+            ms += t.ms();
+            if (list->InfoReads() != before)
+                for (bench::RawRead &r : PanelReads(*list))
+                    settled.push_back(std::move(r));
         }
-        const double ms = t.ms();
-        report("1 000 rows one at a time, each settled (total)", ms);
-        report("  per row (target: under 20 ms)", ms / moves);
-        std::printf("  panel reads: %d\n", list->InfoReads() - reads);
+        const bench::RawFetchResult raw = bench::RawFetchSum(settled);
+        bench::ReportWithLimit("1 000 rows one at a time, each settled (total)", ms, raw);
+        bench::ReportWithLimit("  per row", ms / moves, {raw.ms / moves, raw.cpuMs / moves, raw.rows}, 20);
+        std::printf("  panel reads: %d (%zu statements fetched raw)\n", list->InfoReads() - reads, settled.size());
     }
     {
         const int reads = list->InfoReads();
@@ -98,18 +120,29 @@ int main(int argc, char **argv)
             down();
         const double keys = t.ms();
         app.processEvents();
-        report("1 000 rows as a held key, then one settle (total)", t.ms());
-        report("  of it the moves", keys);
+        const double ms = t.ms();
+        // The moves read nothing; the one settle reads the panel once.
+        const bench::RawFetchResult raw = bench::RawFetchSum(PanelReads(*list), 3);
+        bench::ReportWithLimit("1 000 rows as a held key, then one settle (total)", ms, bench::RawFetchResult{});
+        bench::ReportWithLimit("  of it the moves (no fetch)", keys, bench::RawFetchResult{});
+        bench::ReportWithLimit("  of it the settle", ms - keys, raw);
         std::printf("  panel reads: %d\n", list->InfoReads() - reads);
     }
     // Where a settled row's time goes: each detail's re-read alone.
     for (int d = 0; d < list->PanelCount(); ++d) {
         TDataSet *ds = list->PanelDataSet(d);
         const QString param = ds->Param(0).Name();
-        bench::Timer t;
-        for (int i = 0; i < 100; ++i)
+        std::vector<bench::RawRead> reads;
+        double ms = 0;
+        for (int i = 0; i < 100; ++i) {
+            bench::Timer t;
             dm.SetParamAndReopen(*ds, param, 1000 + i * 7, QStringLiteral("ID"));
-        std::printf("  re-read of %-40s %10.2f ms\n", ds->objectName().toUtf8().constData(), t.ms() / 100);
+            ms += t.ms();
+            reads.push_back(bench::RawRead::Of(*ds));
+        }
+        const bench::RawFetchResult raw = bench::RawFetchSum(reads);
+        const QByteArray what = "  re-read of " + ds->objectName().toUtf8();
+        bench::ReportWithLimit(what.constData(), ms / 100, {raw.ms / 100, raw.cpuMs / 100, raw.rows});
     }
     {
         bench::Timer t;
@@ -117,7 +150,7 @@ int main(int argc, char **argv)
             list->Grid->viewport()->repaint();
             list->pnlInfo->repaint();
         }
-        report("  paint of the grid and the panel", t.ms() / 100);
+        bench::ReportWithLimit("  paint of the grid and the panel (no fetch)", t.ms() / 100, bench::RawFetchResult{});
     }
     delete list;
     dm.Disconnect();

@@ -176,6 +176,9 @@ int run(const QStringList& args)
         std::printf("numbers drawn %ld, distinct %zu, duplicates %ld, failures %ld, retries %ld\n", drawn,
                     seen.size(), duplicates, failures, retries);
         std::printf("time %lld ms, %.1f draws/s\n", qlonglong(ms), ms > 0 ? drawn * 1000.0 / double(ms) : 0.0);
+        std::printf("measured: numbers drawn by a procedure, each in its own committed transaction while other "
+                    "processes draw from the same counter; a draw fetches one value, the time is the locks, "
+                    "retries and commits, so no raw fetch stands beside it\n");
         rc = duplicates == 0 && failures == 0 && drawn == long(processes) * draws ? 0 : 2;
 
         att.attach(params(database, password));

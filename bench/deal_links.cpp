@@ -1,10 +1,13 @@
 // The deal links on a database of many deals: finding a deal by its typed
 // number, linking it to a confirmation and unlinking it again, each with
-// the deal's expected entry rebuilt.
+// the deal's expected entry rebuilt. Beside each find stands the raw fetch
+// of the lookup's select with the same number (bench/raw_dataset.h); linking
+// and unlinking are writes, whose reads are single values of one row.
 //
 //   bench_deal_links [--rows N]   (N loads of N / 2 requests; 20 000 by default)
 
 #include "bench_support.h"
+#include "raw_dataset.h"
 
 #include "framework/data/basedm.h"
 #include "orders/deal_links.h"
@@ -13,6 +16,16 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+
+namespace {
+
+// The select by which a deal is found by its typed number: the deal number's
+// index, then the few rows of that number filtered.
+const QString FindDealSQL = QStringLiteral(
+    "select first 1 ID from RFQ_LOADS where DEAL_NO = :DEAL_NO and RFQ_ADDRESS_ID + 0 = 0 and RFQ_ID + 0 > 0 "
+    "and coalesce(PRIME,0) = 0 and coalesce(STATUS,0) = 0 order by ID + 0");
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -55,7 +68,11 @@ int main(int argc, char **argv)
     const int rounds = 50;
     // The last deals of the table, free and pending.
     const int firstFree = loads - rounds + 1;
-    double find = 0, link = 0, unlink = 0, missing = 0;
+    double find = 0, link = 0, unlink = 0, missing = 0, rawFind = 0, rawMissing = 0;
+    const auto rawLookup = [&](const QString &number) {
+        return bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), FindDealSQL, 1,
+                                   {{QStringLiteral("DEAL_NO"), number}});
+    };
     for (int k = 0; k < rounds; ++k) {
         const int load = firstFree + k;
         const QString number = QStringLiteral("%1-0%2").arg((load + 1) / 2).arg(2 - load % 2);
@@ -69,6 +86,13 @@ int main(int argc, char **argv)
         bench::Timer t2;
         links.FindUnlinkedDeal(QStringLiteral("%1-99").arg(load));
         missing += t2.ms();
+        const bench::RawFetchResult raw = rawLookup(number);
+        if (raw.rows != 1) {
+            std::printf("the raw lookup of %s fetched %lld rows\n", qPrintable(number), raw.rows);
+            return 1;
+        }
+        rawFind += raw.ms;
+        rawMissing += rawLookup(QStringLiteral("%1-99").arg(load)).ms;
         bench::Timer t3;
         if (links.LinkConfirmation(1 + k % 10, load) != LinkResult::Linked) {
             std::printf("link of %d refused\n", load);
@@ -82,10 +106,10 @@ int main(int argc, char **argv)
         }
         unlink += t4.ms();
     }
-    std::printf("find a deal by number   %.2f ms\n", find / rounds);
-    std::printf("find a missing number   %.2f ms\n", missing / rounds);
-    std::printf("link to a confirmation  %.2f ms (with the entry)\n", link / rounds);
-    std::printf("unlink                  %.2f ms (with the entry)\n", unlink / rounds);
+    bench::ReportWithLimit("find a deal by number", find / rounds, bench::RawFetchResult{rawFind / rounds, 0, 1});
+    bench::ReportWithLimit("find a missing number", missing / rounds, bench::RawFetchResult{rawMissing / rounds, 0, 0});
+    std::printf("link to a confirmation  %.2f ms (with the entry; writes, no raw fetch beside)\n", link / rounds);
+    std::printf("unlink                  %.2f ms (with the entry; writes, no raw fetch beside)\n", unlink / rounds);
     dm.Disconnect();
     return 0;
 }

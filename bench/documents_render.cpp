@@ -7,9 +7,12 @@
 // then times, five times each and reports the slowest: the request's print
 // call to its prepared report (datasets, templates, layout), its PDF, the
 // invoice's print call on three full sheets and its PDF.
-// Targets: request prepared 0.5 s, its PDF 1 s, invoice 0.3 s.
+// Targets: request prepared 0.5 s, its PDF 1 s, invoice 0.3 s. Beside each
+// prepared document stands the raw fetch of its datasets' selects with the
+// same values (bench/raw_dataset.h); writing the PDF reads nothing.
 
 #include "bench_support.h"
+#include "raw_dataset.h"
 #include "framework/forms/application.h"
 #include "framework/forms/globalvalues.h"
 #include "framework/settings/settings.h"
@@ -27,9 +30,9 @@ using namespace documents;
 
 namespace {
 
-void report(const char *what, double ms, double targetMs)
+void report(const char *what, double ms, double targetMs, const bench::RawFetchResult &raw = {})
 {
-    std::printf("%-44s %10.1f ms   (target %.0f ms)\n", what, ms, targetMs);
+    bench::ReportWithLimit(what, ms, raw, targetMs);
 }
 
 void PutRequest()
@@ -93,12 +96,23 @@ int main(int argc, char **argv)
 
     double prepared = 0, pdf = 0, invoice = 0, invoicePdf = 0;
     int pages = 0, invoicePages = 0;
+    bench::RawFetchResult rawRequest, rawInvoice;
+    std::size_t requestReads = 0, invoiceReads = 0;
     for (int run = 0; run < 5; ++run) {
         TReportRecorder reports;
         PutRequest();
         bench::Timer t;
-        TdmReport(dm, AppSettings()).PrintRequestBG(10);
-        prepared = std::max(prepared, t.ms());
+        {
+            TdmReport request(dm, AppSettings());
+            bench::ReadRecorder reads{&request.qRFQLoads, &request.qRFQLoadsR, &request.qRepClauses};
+            request.PrintRequestBG(10);
+            prepared = std::max(prepared, t.ms());
+            // The slowest of the runs beside the fastest raw fetch of its reads.
+            const bench::RawFetchResult raw = reads.Raw();
+            if (run == 0 || raw.ms < rawRequest.ms)
+                rawRequest = raw;
+            requestReads = reads.Reads().size();
+        }
         bench::Timer w;
         reports.Last().WritePdf(dir.filePath("request.pdf"));
         pdf = std::max(pdf, w.ms());
@@ -106,8 +120,16 @@ int main(int argc, char **argv)
 
         PutInvoice();
         bench::Timer i;
-        TdmInvoice(dm, AppSettings()).PrintInvoice(20);
-        invoice = std::max(invoice, i.ms());
+        {
+            TdmInvoice document(dm, AppSettings());
+            bench::ReadRecorder reads{&document.qInvoiceDetails};
+            document.PrintInvoice(20);
+            invoice = std::max(invoice, i.ms());
+            const bench::RawFetchResult raw = reads.Raw();
+            if (run == 0 || raw.ms < rawInvoice.ms)
+                rawInvoice = raw;
+            invoiceReads = reads.Reads().size();
+        }
         bench::Timer iw;
         reports.Last().WritePdf(dir.filePath("invoice.pdf"));
         invoicePdf = std::max(invoicePdf, iw.ms());
@@ -115,9 +137,11 @@ int main(int argc, char **argv)
     }
     std::printf("request: %d loads per annex, 30 clauses, %d pages; invoice: 46 lines, %d sheets\n", loads, pages,
                 invoicePages);
-    report("request: print call to prepared report", prepared, 500);
+    report("request: print call to prepared report", prepared, 500, rawRequest);
+    std::printf("  statements read: %zu\n", requestReads);
     report("request: PDF written", pdf, 1000);
-    report("invoice: print call to prepared report", invoice, 300);
+    report("invoice: print call to prepared report", invoice, 300, rawInvoice);
+    std::printf("  statements read: %zu\n", invoiceReads);
     report("invoice: PDF written", invoicePdf, 300);
     dm.Disconnect();
     DestroyAppSettings();

@@ -53,5 +53,7 @@ int main(int argc, char **argv)
         std::printf("%-15s %8.2f MB  %5zu dates  read %8.1f ms  (%d progress reports)  rates of a date %.3f ms (%d)\n",
                     name, content.size() / 1048576.0, file.Days.size(), readMs, reports, pick.ms(), rates.RateCount());
     }
+    std::printf("measured: files parsed in memory and one date's rates picked; nothing is read from the "
+                "database, so no raw fetch stands beside it\n");
     return 0;
 }

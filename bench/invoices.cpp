@@ -8,8 +8,11 @@
 // opened and its first screen painted (target 1 s), a month filter (0.3 s),
 // an invoice opened in the editor (0.3 s) and a new invoice saved with its
 // number drawn (0.2 s), for the issued and for the foreign-currency invoices.
+// Beside each figure stands the raw fetch of every select it ran, with the
+// same values (bench/raw_dataset.h); a save that reads no dataset has none.
 
 #include "bench_support.h"
+#include "raw_dataset.h"
 #include "framework/forms/application.h"
 #include "framework/lists/date_edit.h"
 #include "framework/settings/settings.h"
@@ -30,9 +33,11 @@
 
 namespace {
 
-void report(const char *what, double ms, double target)
+// The figure beside the raw fetches of every read the recorder took down.
+void report(const char *what, double ms, double target, const bench::ReadRecorder &reads)
 {
-    std::printf("%-48s %10.2f ms   (target %.0f ms)\n", what, ms, target);
+    bench::ReportWithLimit(what, ms, reads.Raw(), target);
+    std::printf("  statements read: %zu\n", reads.Reads().size());
 }
 
 }  // namespace
@@ -88,6 +93,7 @@ int main(int argc, char **argv)
     TfrmBaseForm root;
     TfrmInvoices *list = nullptr;
     {
+        bench::ReadRecorder reads{&dm.qInvoices};
         bench::Timer t;
         dm.RefreshDataSet(dm.qInvoices);
         list = root.CreateChildForm<TfrmInvoices>(dm);
@@ -95,14 +101,15 @@ int main(int argc, char **argv)
         list->show();
         app.processEvents();
         list->repaint();
-        report("list opened, first screen painted", t.ms(), 1000);
+        report("list opened, first screen painted", t.ms(), 1000, reads);
     }
     {
+        bench::ReadRecorder reads{&dm.qInvoices};
         bench::Timer t;
         list->QuickButton(int(invoicing::QuickPeriodKind::ThisMonth));
         app.processEvents();
         list->repaint();
-        report("month filter applied and painted", t.ms(), 300);
+        report("month filter applied and painted", t.ms(), 300, reads);
         std::printf("  rows of the month: %d\n", dm.qInvoices.RecordCount());
         list->RemoveFilter();
     }
@@ -111,12 +118,14 @@ int main(int argc, char **argv)
         bench::Timer t;
         dm.qInvoices.Edit();
         auto *editor = list->CreateChildForm<TfrmInvoice>(dm);
+        bench::ReadRecorder reads{&editor->qLines, &editor->qPayments, &editor->qLoaders, &editor->qAccounts};
         editor->SetDataSet(&dm.qInvoices);
         editor->OpenInvoice();
         editor->show();
         app.processEvents();
         editor->repaint();
-        report("invoice opened in the editor", t.ms(), 300);
+        const double ms = t.ms();
+        report("invoice opened in the editor", ms, 300, reads);
         delete editor;
         dm.qInvoices.Cancel();
     }
@@ -131,9 +140,11 @@ int main(int argc, char **argv)
         q.FieldByName(QStringLiteral("CLIENT_ID")).SetValue(1);
         for (const char *f : {"PLACE", "COMPANY", "ADDRESS", "CITY", "DANNUM", "RECIEVER"})
             q.FieldByName(QLatin1String(f)).SetValue(QStringLiteral("Текст"));
+        bench::ReadRecorder reads{&dm.qInvoices, &editor->qLines, &editor->qPayments, &editor->qLoaders,
+                                  &editor->qAccounts};
         bench::Timer t;
         const bool saved = editor->SaveInvoice(false);
-        report("new invoice saved with its number drawn", t.ms(), 200);
+        report("new invoice saved with its number drawn", t.ms(), 200, reads);
         std::printf("  saved: %s, number %s\n", saved ? "yes" : "no", qPrintable(editor->eNumber->text()));
         delete editor;
         if (dm.qInvoices.IsEditing())
@@ -144,6 +155,7 @@ int main(int argc, char **argv)
     // The foreign-currency invoices: the same four measures.
     TfrmIntInvoices *ilist = nullptr;
     {
+        bench::ReadRecorder reads{&dm.qIntInvoices};
         bench::Timer t;
         dm.RefreshDataSet(dm.qIntInvoices);
         ilist = root.CreateChildForm<TfrmIntInvoices>(dm);
@@ -151,14 +163,15 @@ int main(int argc, char **argv)
         ilist->show();
         app.processEvents();
         ilist->repaint();
-        report("foreign list opened, first screen painted", t.ms(), 1000);
+        report("foreign list opened, first screen painted", t.ms(), 1000, reads);
     }
     {
+        bench::ReadRecorder reads{&dm.qIntInvoices};
         bench::Timer t;
         ilist->QuickButton(int(invoicing::QuickPeriodKind::ThisMonth));
         app.processEvents();
         ilist->repaint();
-        report("foreign month filter applied and painted", t.ms(), 300);
+        report("foreign month filter applied and painted", t.ms(), 300, reads);
         std::printf("  rows of the month: %d\n", dm.qIntInvoices.RecordCount());
         ilist->RemoveFilter();
     }
@@ -167,12 +180,14 @@ int main(int argc, char **argv)
         bench::Timer t;
         dm.qIntInvoices.Edit();
         auto *editor = ilist->CreateChildForm<TfrmEditIntInvoice>(dm);
+        bench::ReadRecorder reads{&editor->qPayments, &editor->qLoaders, &editor->qClient};
         editor->SetDataSet(&dm.qIntInvoices);
         editor->OpenInvoice();
         editor->show();
         app.processEvents();
         editor->repaint();
-        report("foreign invoice opened in the editor", t.ms(), 300);
+        const double ms = t.ms();
+        report("foreign invoice opened in the editor", ms, 300, reads);
         delete editor;
         dm.qIntInvoices.Cancel();
     }
@@ -193,9 +208,10 @@ int main(int argc, char **argv)
         q.FieldByName(QStringLiteral("CURRENCY_TYPE")).SetValue(2);
         q.FieldByName(QStringLiteral("CURRENCY_VALUE")).SetValue(500.0);
         q.FieldByName(QStringLiteral("TERMS_OF_PMT")).SetValue(30);
+        bench::ReadRecorder reads{&dm.qIntInvoices, &editor->qPayments, &editor->qLoaders, &editor->qClient};
         bench::Timer t;
         const bool saved = editor->SaveInvoice(false);
-        report("new foreign invoice saved with its number drawn", t.ms(), 200);
+        report("new foreign invoice saved with its number drawn", t.ms(), 200, reads);
         std::printf("  saved: %s, number %s\n", saved ? "yes" : "no", qPrintable(editor->eNumber->text()));
         delete editor;
         if (dm.qIntInvoices.IsEditing())

@@ -15,7 +15,7 @@
 // turn. A command that opens a list window (a grid form over a dataset) is
 // measured: open (from the command to the window shown, rows fetched), first
 // paint, a search that scans every row, F5, and the raw fetch of its select
-// (bench/raw_fetch.h; a select with parameters with the values it opened with); any
+// (bench/raw_dataset.h: the select with the values it opened with); any
 // other window the command opens is closed unmeasured. Lists that join the
 // main window later are measured without a change here.
 
@@ -28,7 +28,7 @@
 #include "framework/text/formats.h"
 
 #include "bench_support.h"
-#include "raw_fetch.h"
+#include "raw_dataset.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -125,14 +125,9 @@ ListFigures measure(QWidget *w, TfrmBaseGridForm *list, const Timer &clock, doub
         list->RefreshList();
         w->repaint();
         f.refresh = refresh.ms();
-        const QString sql = ds->SelectSQL();
         // A select with parameters is fetched raw with the values the list opened with.
-        QVariantMap params;
-        for (int i = 0; i < ds->ParamCount(); ++i)
-            params.insert(ds->Param(i).Name(), ds->Param(i).Value);
         try {
-            const bench::RawFetchResult raw =
-                bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), sql, 3, params);
+            const bench::RawFetchResult raw = bench::RawFetchOf(*ds, 3);
             f.raw = raw.ms;
             f.rawRows = raw.rows;
         } catch (const std::exception &) {

@@ -9,7 +9,7 @@
 // Every report window is shown once, then refreshed for the last full year
 // and for the whole period of the data: from actnRefresh to the rows, the
 // computed columns, the footers and the first paint. Beside each: the raw
-// fetch of the same statement with the same values (bench/raw_fetch.h) and
+// fetch of the same statement with the same values (bench/raw_dataset.h) and
 // the number of statements the refresh ran. Targets: 1 s for a year, 3 s for
 // the whole period, and a number of statements that does not grow with the rows.
 
@@ -28,7 +28,7 @@
 #include "reports/prizes_report.h"
 
 #include "bench_support.h"
-#include "raw_fetch.h"
+#include "raw_dataset.h"
 
 #include <QAction>
 #include <QFile>
@@ -83,12 +83,8 @@ Figures measure(TfrmBaseGridReport &f, TApplication &app, TMasterDataDM &dm, con
     TDataSet *ds = f.ReportDataSet();
     r.rows = ds && ds->Active() ? ds->RecordCount() : 0;
     if (ds) {
-        QVariantMap params;
-        for (int i = 0; i < ds->ParamCount(); ++i)
-            params.insert(ds->Param(i).Name(), ds->Param(i).Value);
         try {
-            const bench::RawFetchResult raw =
-                bench::BestRawFetch(dm.IBDatabase.Attachment(), dm.IBTransaction.Handle(), ds->SelectSQL(), 2, params);
+            const bench::RawFetchResult raw = bench::RawFetchOf(*ds, 2);
             r.raw = raw.ms;
             r.rawRows = raw.rows;
         } catch (const std::exception &) {

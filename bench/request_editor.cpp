@@ -15,9 +15,11 @@
 // from one load to the next, so that every move reads again the city lists
 // of the four places and the two customs-office lists: each move within
 // 0.1 s. The processor time of a move is shown beside the time on the clock,
-// which a busy machine stretches.
+// which a busy machine stretches. Beside each figure stands the raw fetch of
+// every select it ran, with the same values (bench/raw_dataset.h).
 
 #include "bench_support.h"
+#include "raw_dataset.h"
 #include "framework/forms/application.h"
 #include "framework/forms/baseform.h"
 #include "framework/settings/settings.h"
@@ -40,9 +42,31 @@
 
 namespace {
 
-void report(const char *what, double ms, double target)
+void report(const char *what, double ms, double target, const bench::RawFetchResult &raw = {})
 {
-    std::printf("%-48s %10.2f ms   (target %.0f ms)\n", what, ms, target);
+    bench::ReportWithLimit(what, ms, raw, target);
+}
+
+// The lists of a block of loads: the cities and customs offices of its places.
+void WatchBlock(bench::ReadRecorder &reads, TLoadBlock *b)
+{
+    if (!b)
+        return;
+    for (TDataSet *ds : {&b->qLoadCities, &b->qUnloadCities, &b->qLoadDouaneCities, &b->qUnloadDouaneCities,
+                         &b->qLoadDouanes, &b->qUnloadDouanes})
+        reads.Watch(*ds);
+}
+
+// Every dataset the editor reads: its loads, the carrier's lists and the
+// lists of each block of loads.
+void WatchEditor(bench::ReadRecorder &reads, TfrmEditQuery2 &ed)
+{
+    for (TDataSet *ds : {&ed.qLoads, &ed.qLoadsR, &ed.qLoadsCopy, &ed.qKarvonelContactInfo, &ed.qKarvonelTrucks,
+                         &ed.qKarvonelContactors})
+        reads.Watch(*ds);
+    if (TLoadPages *pages = ed.LoadPages)
+        for (TLoadBlock *b : {pages->DocumentBlock, pages->Annex1Block, pages->Annex2Block})
+            WatchBlock(reads, b);
 }
 
 // The processor time of the whole process so far.
@@ -118,24 +142,36 @@ int main(int argc, char **argv)
     qRFQ.Open();
 
     double open = 0, save = 0;
+    bench::RawFetchResult rawOpen, rawSave;
+    std::size_t openReads = 0, saveReads = 0;
     for (int round = 0; round < 3; ++round) {
         qRFQ.Edit();
         TfrmEditQuery2 ed(nullptr, dm);
         ed.SetDataSet(&qRFQ);
+        bench::ReadRecorder reads{&qRFQ};
+        WatchEditor(reads, ed);
         bench::Timer t1;
         ed.FormShow();
         app.processEvents();
         open = t1.ms();
+        rawOpen = reads.Raw();
+        openReads = reads.Reads().size();
+        reads.Clear();
         qRFQ.FieldByName(QStringLiteral("RFQ_NO2")).SetValue(round % 2 ? QStringLiteral("B") : QStringLiteral("A"));
         qRFQ.FieldByName(QStringLiteral("TRUCK_REGISTRATION")).SetValue(QStringLiteral("CB %1").arg(round));
         bench::Timer t2;
         if (!ed.Save())
             return 2;
         save = t2.ms();
+        rawSave = reads.Raw();
+        saveReads = reads.Reads().size();
     }
-    report("editor opened on a request with 5 loads", open, 250);
-    report("request saved (renumber, entry, touch)", save, 250);
-    report("together", open + save, 500);
+    report("editor opened on a request with 5 loads", open, 250, rawOpen);
+    std::printf("  statements read: %zu\n", openReads);
+    report("request saved (renumber, entry, touch)", save, 250, rawSave);
+    std::printf("  statements read: %zu\n", saveReads);
+    report("together", open + save, 500,
+           {rawOpen.ms + rawSave.ms, rawOpen.cpuMs + rawSave.cpuMs, rawOpen.rows + rawSave.rows});
 
     {
         bench::Timer t;
@@ -197,7 +233,8 @@ int main(int argc, char **argv)
         cities.ParamByName(QStringLiteral("COUNTRY")).Value = 1;
         bench::Timer t;
         cities.Open();
-        report("the 6 000 cities of a country read alone", t.ms(), 100);
+        const double ms = t.ms();
+        report("the 6 000 cities of a country read alone", ms, 100, bench::RawFetchOf(cities));
     }
     // Moving between loads: every move reads six lists again.
     {
@@ -214,6 +251,8 @@ int main(int argc, char **argv)
         TLoadPages &pages = *ed.LoadPages;
         if (!pages.Annex1Block->isVisible())
             return 3;
+        bench::ReadRecorder reads;
+        WatchBlock(reads, pages.Annex1Block);
         double worst = 0, total = 0, cpu = 0;
         int moves = 0;
         for (int round = 0; round < 5; ++round) {
@@ -239,11 +278,15 @@ int main(int argc, char **argv)
                     dm.QueryInteger(QStringLiteral("select count(*) from CITIES")), moves, b.qLoadCities.RecordCount(),
                     b.qUnloadCities.RecordCount(), b.qLoadDouaneCities.RecordCount(),
                     b.qUnloadDouaneCities.RecordCount(), b.qLoadDouanes.RecordCount(), b.qUnloadDouanes.RecordCount());
-        report("move between loads, average (6 lists read)", total / moves, 100);
+        const bench::RawFetchResult raw = reads.Raw();
+        const bench::RawFetchResult perMove{raw.ms / moves, raw.cpuMs / moves, raw.rows};
+        report("move between loads, average (6 lists read)", total / moves, 100, perMove);
+        std::printf("  statements read: %zu over %d moves\n", reads.Reads().size(), moves);
         report("move between loads, worst", worst, 100);
         // The work of the process itself (the embedded engine included),
         // apart from waiting for a processor on a busy machine.
-        report("move between loads, processor time, average", cpu / moves, 100);
+        report("move between loads, processor time, average", cpu / moves, 100,
+               {perMove.cpuMs, perMove.cpuMs, raw.rows});
         ed.hide();
     }
     dm.Disconnect();

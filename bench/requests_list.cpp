@@ -9,9 +9,12 @@
 // three, in wall and in processor time), the "Висящи" tab, a carrier and
 // month filter, a title sort, a pending request deleted with its loads
 // (guard, question, cascade and the shared request list re-read), and the
-// shared request list following one saved request.
+// shared request list following one saved request. Beside each figure
+// stands the raw fetch of the statements it read, with the same values
+// (bench/raw_dataset.h).
 
 #include "bench_support.h"
+#include "raw_dataset.h"
 #include "framework/forms/application.h"
 #include "framework/forms/messagerecorder.h"
 #include "framework/lists/date_edit.h"
@@ -36,9 +39,19 @@
 
 namespace {
 
-void report(const char *what, double ms, double target)
+// The figure beside the raw fetch of the list's select as it stands now.
+void report(const char *what, double ms, double target, TDataSet &read)
 {
-    std::printf("%-52s %10.2f ms   (target %.0f ms)\n", what, ms, target);
+    bench::ReportWithLimit(what, ms, bench::RawFetchOf(read), target);
+}
+
+// The figure beside the raw fetches of every read the recorder took down
+// (then forgotten, for the next figure).
+void report(const char *what, double ms, double target, bench::ReadRecorder &reads)
+{
+    bench::ReportWithLimit(what, ms, reads.Raw(), target);
+    std::printf("  statements read: %zu\n", reads.Reads().size());
+    reads.Clear();
 }
 
 // The processor time of the whole process (the embedded engine's threads
@@ -107,13 +120,13 @@ int main(int argc, char **argv)
         SetupRequestDataSet(q, dm);
         bench::Timer t;
         q.Open();
-        report("  (the list's dataset opened alone)", t.ms(), 1000);
+        report("  (the list's dataset opened alone)", t.ms(), 1000, q);
         TDataSet raw;
         raw.SetTransaction(&dm.IBTransaction);
         raw.SetSelectSQL(RequestSelectSQL);
         bench::Timer t2;
         raw.Open();
-        report("  (its select without fields of the list)", t2.ms(), 1000);
+        report("  (its select without fields of the list)", t2.ms(), 1000, raw);
     }
     TfrmBaseForm root;
     TfrmQuerys *list = nullptr;
@@ -132,15 +145,21 @@ int main(int argc, char **argv)
         best = std::min(best, t.ms());
         bestCpu = std::min(bestCpu, CpuMs() - cpu);
     }
-    report("list opened on \"Всички\", first screen painted", best, 1000);
-    report("  the same in processor time", bestCpu, 1000);
+    {
+        const bench::RawFetchResult raw = bench::RawFetchOf(list->qRFQ);
+        bench::ReportWithLimit("list opened on \"Всички\", first screen painted", best, raw, 1000);
+        bench::ReportWithLimit("  the same in processor time", bestCpu, {raw.cpuMs, raw.cpuMs, raw.rows}, 1000);
+    }
     std::printf("  rows: %d, caption: %s\n", list->qRFQ.RecordCount(), qPrintable(list->windowTitle()));
+    // From here on every read of the list and of the shared request list is
+    // taken down and fetched raw beside its figure.
+    bench::ReadRecorder reads{&list->qRFQ, &dm.qRFQ};
     {
         bench::Timer t;
         list->tsDocuments->setCurrentIndex(rtPending);
         app.processEvents();
         list->repaint();
-        report("\"Висящи\" tab, painted", t.ms(), 1000);
+        report("\"Висящи\" tab, painted", t.ms(), 1000, reads);
         std::printf("  rows: %d\n", list->qRFQ.RecordCount());
     }
     {
@@ -150,12 +169,13 @@ int main(int argc, char **argv)
         list->DateShortcut(int(RequestPeriod::ThisMonth));
         app.processEvents();
         list->repaint();
-        report("back to all, carrier and month filter, painted", t.ms(), 1000);
+        report("back to all, carrier and month filter, painted", t.ms(), 1000, reads);
         std::printf("  rows: %d\n", list->qRFQ.RecordCount());
         list->RemoveFilter();
         list->eDatefrom->SetDate(QDate());
         list->eDateto->SetDate(QDate());
         list->RefreshList();
+        reads.Clear();
     }
     {
         bench::Timer t;
@@ -163,7 +183,7 @@ int main(int argc, char **argv)
         list->RefreshList();
         app.processEvents();
         list->repaint();
-        report("sorted by carrier on the server, painted", t.ms(), 1000);
+        report("sorted by carrier on the server, painted", t.ms(), 1000, reads);
     }
     {
         list->qRFQ.Locate(QStringLiteral("ID"), rows - 10);
@@ -172,18 +192,25 @@ int main(int argc, char **argv)
         bench::Timer t;
         list->actnDelete->trigger();
         app.processEvents();
-        report("pending request deleted with its loads", t.ms(), 1000);
+        report("pending request deleted with its loads", t.ms(), 1000, reads);
         std::printf("  loads left of it: %d, rows: %d\n",
                     dm.QueryInteger(QStringLiteral("select count(*) from RFQ_LOADS where RFQ_ID = %1").arg(rows - 10)),
                     list->qRFQ.RecordCount());
     }
     {
+        // The shared list follows a saved request only while it is open.
+        if (!dm.qRFQ.Active())
+            dm.RefreshDataSet(dm.qRFQ, QStringLiteral("ID"));
+        reads.Clear();
         bench::Timer t;
         RefreshSharedRequest(dm, rows - 20);
-        report("a saved request's row of the shared request list", t.ms(), 100);
+        const double ms = t.ms();
+        // Its read: the row's refresh statement with the request's key.
+        const bench::RawRead row{&dm.IBTransaction, dm.qRFQ.RefreshSQL(), {{QStringLiteral("ID"), rows - 20}}};
+        bench::ReportWithLimit("a saved request's row of the shared request list", ms, bench::RawFetchOf(row), 100);
         bench::Timer t2;
         dm.RefreshDataSet(dm.qRFQ, QStringLiteral("ID"));
-        report("the shared request list re-read whole (new, deleted)", t2.ms(), 1000);
+        report("the shared request list re-read whole (new, deleted)", t2.ms(), 1000, reads);
     }
     delete list;
     dm.Disconnect();
