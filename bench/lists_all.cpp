@@ -337,16 +337,20 @@ int main(int argc, char **argv)
             std::printf("%s %8lld %9.1f %9.1f %9.1f %9.1f %10s %7s %7s %6ld\n", name.constData(), f.rows, f.open,
                         f.paint, f.search, f.refresh, "(failed)", "-", "-", f.residentMb);
     }
-    std::printf("\nby processor time (the program's thread):\n%-34s %8s %9s %9s %10s %7s %7s\n", "list", "rows",
-                "open ms", "F5 ms", "raw ms", "open/raw", "F5/raw");
+    // "window": the open less F5 (which fetches the same rows again in the
+    // window already built): what building and showing the window costs
+    // beside its fetch.
+    std::printf("\nby processor time (the program's thread):\n%-34s %8s %9s %9s %10s %7s %7s %10s\n", "list", "rows",
+                "open ms", "F5 ms", "raw ms", "open/raw", "F5/raw", "window ms");
     for (const ListFigures &f : figures) {
         const QByteArray name = padded(f.caption, 34);
         if (f.rawCpu > 0)
-            std::printf("%s %8lld %9.1f %9.1f %10.1f %6.2fx %6.2fx\n", name.constData(), f.rows, f.openCpu,
-                        f.refreshCpu, f.rawCpu, f.openCpu / f.rawCpu, f.refreshCpu / f.rawCpu);
+            std::printf("%s %8lld %9.1f %9.1f %10.1f %6.2fx %6.2fx %10.1f\n", name.constData(), f.rows, f.openCpu,
+                        f.refreshCpu, f.rawCpu, f.openCpu / f.rawCpu, f.refreshCpu / f.rawCpu,
+                        f.openCpu - f.refreshCpu);
         else
-            std::printf("%s %8lld %9.1f %9.1f %10s %7s %7s\n", name.constData(), f.rows, f.openCpu, f.refreshCpu,
-                        "-", "-", "-");
+            std::printf("%s %8lld %9.1f %9.1f %10s %7s %7s %10.1f\n", name.constData(), f.rows, f.openCpu,
+                        f.refreshCpu, "-", "-", "-", f.openCpu - f.refreshCpu);
     }
     std::printf("\nthe commands: ");
     for (const ListFigures &f : figures)

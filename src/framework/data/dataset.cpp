@@ -221,9 +221,14 @@ struct TDataSetSnapshot {
 };
 
 struct TDataSet::RowIndex {
-    QString keyFields;  // upper case, as asked
+    QString keyFields;  // as asked (any case)
     std::vector<TField *> fields;
     QHash<QString, int> rows;
+    // One whole-number key (the common ID): the rows by the number itself,
+    // NULL apart, with no text made of each key.
+    bool whole = false;
+    QHash<qint64, int> numbers;
+    int nullRow = -1;
 };
 
 // ---------------------------------------------------------------------------
@@ -924,11 +929,22 @@ QVariant TDataSet::lookupValue(const TField &field, const RowRef &row)
     if (!other || !other->OpenIfOnDemand())
         return QVariant();
     QVariantList values;
-    for (const QString &name : splitNames(field.KeyFields)) {
+    const auto add = [&](const QString &name) {
         TField *key = FindField(name);
         if (!key || key->m_kind == TFieldKind::Lookup || key->m_slot < 0)
-            return QVariant();
+            return false;
         values << row.value(key->m_slot);
+        return true;
+    };
+    // One key field (the common case) is named as it stands.
+    if (!field.KeyFields.isEmpty() && !field.KeyFields.contains(u';')
+        && field.KeyFields.trimmed() == field.KeyFields) {
+        if (!add(field.KeyFields))
+            return QVariant();
+    } else {
+        for (const QString &name : splitNames(field.KeyFields))
+            if (!add(name))
+                return QVariant();
     }
     const int r = other->FindRow(field.LookupKeyFields, values);
     if (r < 0)
@@ -946,18 +962,41 @@ int TDataSet::FindRow(const QString &keyFields, const QVariantList &values)
 {
     if (!Active())
         return -1;
-    const QString upper = keyFields.toUpper();
     RowIndex *index = nullptr;
     for (const auto &ix : m_indexes)
-        if (ix->keyFields == upper)
+        if (ix->keyFields.compare(keyFields, Qt::CaseInsensitive) == 0)
             index = ix.get();
     if (!index) {
         auto ix = std::make_unique<RowIndex>();
-        ix->keyFields = upper;
+        ix->keyFields = keyFields;
         for (const QString &name : splitNames(keyFields))
             ix->fields.push_back(&FieldByName(name));
-        ix->rows.reserve(int(m_rows.size()));
-        for (int r = 0; r < int(m_rows.size()); ++r) {
+        if (ix->fields.size() == 1
+            && (ix->fields[0]->DataType() == TFieldType::Integer || ix->fields[0]->DataType() == TFieldType::LargeInt)) {
+            ix->whole = true;
+            ix->numbers.reserve(int(m_rows.size()));
+            for (int r = 0; r < int(m_rows.size()) && ix->whole; ++r) {
+                Restore<RowRef> read(m_readRow, refOf(r));
+                const QVariant v = ix->fields[0]->Value();
+                if (isNullValue(v)) {
+                    if (ix->nullRow < 0)
+                        ix->nullRow = r;
+                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+                    const qint64 n = v.toLongLong();
+                    if (!ix->numbers.contains(n))  // the first row of a key stays
+                        ix->numbers.insert(n, r);
+                } else {
+                    ix->whole = false;  // a value of another kind: keyed by text below
+                }
+            }
+            if (!ix->whole) {
+                ix->numbers.clear();
+                ix->nullRow = -1;
+            }
+        }
+        if (!ix->whole)
+            ix->rows.reserve(int(m_rows.size()));
+        for (int r = 0; r < int(m_rows.size()) && !ix->whole; ++r) {
             Restore<RowRef> read(m_readRow, refOf(r));
             QString key;
             for (TField *f : ix->fields)
@@ -970,6 +1009,19 @@ int TDataSet::FindRow(const QString &keyFields, const QVariantList &values)
     }
     if (values.size() != int(index->fields.size()))
         fail(*this, Format("%d key fields but %d values", int(index->fields.size()), int(values.size())));
+    if (index->whole) {
+        QVariant v;
+        try {
+            v = index->fields[0]->Convert(values[0]);
+        } catch (const EDataSetError &) {
+            return -1;  // a value the field cannot hold equals no row
+        }
+        if (isNullValue(v))
+            return index->nullRow;
+        bool whole = false;
+        const qint64 n = v.toLongLong(&whole);
+        return whole ? index->numbers.value(n, -1) : -1;
+    }
     QString key;
     for (int i = 0; i < values.size(); ++i) {
         QVariant v;
