@@ -89,6 +89,9 @@ struct ListFigures
     QString command, caption;
     long long rows = 0;
     double open = 0, paint = 0, search = 0, refresh = 0, raw = -1;
+    // The same by the processor time of the program's thread (the embedded
+    // engine works in it): what a busy shared machine disturbs least.
+    double openCpu = 0, refreshCpu = 0, rawCpu = -1;
     long long rawRows = -1;
     long residentMb = -1;
     // The list shows a dataset of the data module that was open before its
@@ -98,12 +101,13 @@ struct ListFigures
 };
 
 // Measures the list in window w (opened at the moment opened, by the clock).
-ListFigures measure(QWidget *w, TfrmBaseGridForm *list, const Timer &clock, double started, Tdm &dm,
-                    const QList<TDataSet *> &openBefore)
+ListFigures measure(QWidget *w, TfrmBaseGridForm *list, const Timer &clock, double started,
+                    const bench::CpuTimer &cpuClock, double cpuStarted, Tdm &dm, const QList<TDataSet *> &openBefore)
 {
     ListFigures f;
     f.caption = w->windowTitle();
     f.open = clock.ms() - started;
+    f.openCpu = cpuClock.ms() - cpuStarted;
     Timer paint;
     w->repaint();
     QCoreApplication::processEvents();
@@ -122,13 +126,16 @@ ListFigures measure(QWidget *w, TfrmBaseGridForm *list, const Timer &clock, doub
         list->Search(false);
         f.search = search.ms();
         Timer refresh;
+        bench::CpuTimer refreshCpu;
         list->RefreshList();
         w->repaint();
         f.refresh = refresh.ms();
+        f.refreshCpu = refreshCpu.ms();
         // A select with parameters is fetched raw with the values the list opened with.
         try {
             const bench::RawFetchResult raw = bench::RawFetchOf(*ds, 3);
             f.raw = raw.ms;
+            f.rawCpu = raw.cpuMs;
             f.rawRows = raw.rows;
         } catch (const std::exception &) {
             f.raw = -1;
@@ -166,6 +173,7 @@ int main(int argc, char **argv)
 
     // --- Start-up and log-in ------------------------------------------------
     Timer clock;
+    bench::CpuTimer cpuClock;
     double loginShown = -1, loginAnswered = -1;
     auto dm = std::make_unique<Tdm>();
     dm->SetProgramPath(dir.filePath(QStringLiteral("karvonel")));
@@ -237,10 +245,11 @@ int main(int argc, char **argv)
         struct CommandState
         {
             bool measured = false, done = false, duplicate = false;
-            double started = 0;
+            double started = 0, cpuStarted = 0;
         };
         auto state = std::make_shared<CommandState>();
         state->started = clock.ms();
+        state->cpuStarted = cpuClock.ms();
         const QString command = a->text();
         const auto take = [&, state, command](QWidget *w, TfrmBaseGridForm *list) {
             if (state->measured)
@@ -256,7 +265,7 @@ int main(int argc, char **argv)
             const QList<TDataSet *> fetchedBefore = *openBefore;
             for (const QMetaObject::Connection &c : watches)
                 QObject::disconnect(c);
-            figures.push_back(measure(w, list, clock, state->started, *dm, fetchedBefore));
+            figures.push_back(measure(w, list, clock, state->started, cpuClock, state->cpuStarted, *dm, fetchedBefore));
             figures.back().command = command;
         };
         // A modal window: measured and closed from inside its own loop; the
@@ -322,6 +331,21 @@ int main(int argc, char **argv)
         else
             std::printf("%s %8lld %9.1f %9.1f %9.1f %9.1f %10s %7s %7s %6ld\n", name.constData(), f.rows, f.open,
                         f.paint, f.search, f.refresh, "(failed)", "-", "-", f.residentMb);
+    }
+    // "window": the open less F5 (which fetches the same rows again in the
+    // window already built): what building and showing the window costs
+    // beside its fetch.
+    std::printf("\nby processor time (the program's thread):\n%-34s %8s %9s %9s %10s %7s %7s %10s\n", "list", "rows",
+                "open ms", "F5 ms", "raw ms", "open/raw", "F5/raw", "window ms");
+    for (const ListFigures &f : figures) {
+        const QByteArray name = padded(f.caption, 34);
+        if (f.rawCpu > 0)
+            std::printf("%s %8lld %9.1f %9.1f %10.1f %6.2fx %6.2fx %10.1f\n", name.constData(), f.rows, f.openCpu,
+                        f.refreshCpu, f.rawCpu, f.openCpu / f.rawCpu, f.refreshCpu / f.rawCpu,
+                        f.openCpu - f.refreshCpu);
+        else
+            std::printf("%s %8lld %9.1f %9.1f %10s %7s %7s %10.1f\n", name.constData(), f.rows, f.openCpu,
+                        f.refreshCpu, "-", "-", "-", f.openCpu - f.refreshCpu);
     }
     std::printf("\nthe commands: ");
     for (const ListFigures &f : figures)

@@ -734,6 +734,28 @@ void TfrmEditKarvonelInvoice::DeletePayment()
 // ---------------------------------------------------------------------------
 // The list
 
+namespace {
+
+// One invoice row with its deal's number, date and pair (a request that is
+// switched off shows no deal, as in the requests' lookup list).
+const QString KarvonelInvoiceRowSelect = QStringLiteral(
+    "select ki.*, r.ID RFQ_KEY_D, r.RFQ_NO RFQ_NO_D, r.RFQ_DATE RFQ_DATE_D, r.ROUND_ID RFQ_ROUND_D "
+    "from KARVONEL_INVOICES ki left outer join RFQ r on (r.ID = ki.RFQ_ID and "
+    "((r.IS_DISABLED is null) or (r.IS_DISABLED = 0)))");
+
+// "№<number>/<date>" with the circular trip's mark; empty without a deal.
+QString KarvonelInvoiceDealText(TDataSet &ds)
+{
+    const QVariant key = ds.FieldByName(QStringLiteral("RFQ_KEY_D")).Value();
+    if (db::isNull(key))
+        return QString();
+    return RfqNoDateText(ds.FieldByName(QStringLiteral("RFQ_NO_D")).Value(),
+                         ds.FieldByName(QStringLiteral("RFQ_DATE_D")).Value(),
+                         CircularTripSuffix(key, ds.FieldByName(QStringLiteral("RFQ_ROUND_D")).Value()));
+}
+
+}  // namespace
+
 TfrmKarvonelInvoices::TfrmKarvonelInvoices(QWidget *owner, TMasterDataDM &dm) : TIBGridForm(owner), FDm(dm)
 {
     setObjectName(QStringLiteral("frmKarvonelInvoices"));
@@ -748,7 +770,12 @@ TfrmKarvonelInvoices::TfrmKarvonelInvoices(QWidget *owner, TMasterDataDM &dm) : 
     q.setParent(this);
     q.setObjectName(QStringLiteral("qKarvonelInvoices"));
     q.SetTransaction(&dm.IBTransaction);
-    q.SetSelectSQL(QStringLiteral("select * from KARVONEL_INVOICES where (1=1) Order by ID"));
+    // The deal's number and date come with each row (what the "Сделка"
+    // column shows): the list opens without reading every request. The
+    // join sits in a derived table, so a WHERE added to the list names the
+    // invoice's columns unqualified.
+    q.SetSelectSQL(QStringLiteral("select * from (") + KarvonelInvoiceRowSelect
+                   + QStringLiteral(") where (1=1) Order by ID"));
     q.SetInsertSQL(QStringLiteral(
         "insert into KARVONEL_INVOICES (ID, KARVONEL_ID, RFQ_ID, INVOICE_NO, INVOICE_DATE, RECEIVE_DATE, TERM_DAYS, "
         "TERM_DAYS_TYPE, TERMDATE, CHARGE_PRICE, ACTUAL_PRICE, CURRENCY_TYPE, CURRENCY_VALUE, CURRENCY_CHARGE_PRICE, "
@@ -763,17 +790,18 @@ TfrmKarvonelInvoices::TfrmKarvonelInvoices(QWidget *owner, TMasterDataDM &dm) : 
         "CURRENCY_VALUE = :CURRENCY_VALUE, CURRENCY_CHARGE_PRICE = :CURRENCY_CHARGE_PRICE, NO_VAT = :NO_VAT, "
         "NOTES = :NOTES where ID = :OLD_ID"));
     q.SetDeleteSQL(QStringLiteral("delete from KARVONEL_INVOICES where ID = :OLD_ID"));
-    q.SetRefreshSQL(QStringLiteral("select * from KARVONEL_INVOICES where ID = :ID"));
+    q.SetRefreshSQL(KarvonelInvoiceRowSelect + QStringLiteral(" where ki.ID = :ID"));
     SetDataSet(&q);
     // Other windows hear of a saved or deleted invoice (the requests and
     // their documents it belongs to).
     q.AfterPost = [this](TDataSet &) { NotifyForms(naPosted, nkDocuments); };
     q.AfterDelete = [this](TDataSet &) { NotifyForms(naDeleted, nkDocuments); };
 
+    q.AddCalcField(QStringLiteral("RFQ_NO_DATE_D"), TFieldType::String, 80);
+
     AddColumn(Grid, QStringLiteral("INVOICE_NO"), QStringLiteral("№"), 90);
     AddColumn(Grid, QStringLiteral("INVOICE_DATE"), QStringLiteral("Дата"), 80, DateFormat);
-    AddColumn(Grid, QStringLiteral("RFQ_ID"), QStringLiteral("Сделка"), 150, QString(), &dm.qRFQ,
-              QStringLiteral("RFQ_NO_DATE_D"));
+    AddColumn(Grid, QStringLiteral("RFQ_NO_DATE_D"), QStringLiteral("Сделка"), 150, QString());
     AddColumn(Grid, QStringLiteral("KARVONEL_ID"), QStringLiteral("Превозвач"), 200, QString(), &dm.qKarvonels,
               QStringLiteral("NAME"));
     AddColumn(Grid, QStringLiteral("CHARGE_PRICE"), QStringLiteral("Дължимо"), 90, QStringLiteral("0.00"));
@@ -783,6 +811,7 @@ TfrmKarvonelInvoices::TfrmKarvonelInvoices(QWidget *owner, TMasterDataDM &dm) : 
     q.OnCalcFields = [](TDataSet &ds) {
         ds.FieldByName(QStringLiteral("NATIONAL_D"))
             .SetValue(NationalCurrency(ds.FieldByName(QStringLiteral("INVOICE_DATE")).AsDate()).code);
+        ds.FieldByName(QStringLiteral("RFQ_NO_DATE_D")).SetValue(KarvonelInvoiceDealText(ds));
     };
     AddColumn(Grid, QStringLiteral("NATIONAL_D"), QStringLiteral("Валута на сумите"), 130);
     AddColumn(Grid, QStringLiteral("RECEIVE_DATE"), QStringLiteral("Получена"), 80, DateFormat);

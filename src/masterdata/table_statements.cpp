@@ -48,7 +48,12 @@ QString DeleteStatement(const QString &table, const QString &keyField)
 void AssignTableStatements(TBaseDM &dm, TDataSet &dataSet, const QString &table, const QString &refreshSQL,
                            const QString &keyField)
 {
-    const QStringList columns = TableColumns(dm, table);
+    AssignTableStatements(dataSet, table, TableColumns(dm, table), refreshSQL, keyField);
+}
+
+void AssignTableStatements(TDataSet &dataSet, const QString &table, const QStringList &columns,
+                           const QString &refreshSQL, const QString &keyField)
+{
     if (columns.isEmpty())
         throw EDataSetError(Format("Table \"%s\" not found", table));
     dataSet.SetInsertSQL(InsertStatement(table, columns));

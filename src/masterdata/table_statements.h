@@ -28,3 +28,7 @@ QString DeleteStatement(const QString &table, const QString &keyField = QStringL
 void AssignTableStatements(TBaseDM &dm, TDataSet &dataSet, const QString &table,
                            const QString &refreshSQL = QString(),
                            const QString &keyField = QStringLiteral("ID"));
+// The same from the table's columns read before (TableColumns).
+void AssignTableStatements(TDataSet &dataSet, const QString &table, const QStringList &columns,
+                           const QString &refreshSQL = QString(),
+                           const QString &keyField = QStringLiteral("ID"));

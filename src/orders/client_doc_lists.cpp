@@ -66,9 +66,9 @@ void SetupDocDataSet(TDataSet &q, TMasterDataDM &dm, bool isContract)
 {
     q.SetTransaction(&dm.IBTransaction);
     q.SetSelectSQL(isContract ? ContractListSQL : ConfirmationListSQL);
-    AssignTableStatements(dm, q, QStringLiteral("RFQ_CONFIRM"),
-                          isContract ? ContractRefreshSQL : ConfirmationRefreshSQL);
     QStringList columns = TableColumns(dm, QStringLiteral("RFQ_CONFIRM"));
+    AssignTableStatements(q, QStringLiteral("RFQ_CONFIRM"), columns,
+                          isContract ? ContractRefreshSQL : ConfirmationRefreshSQL);
     columns.removeAll(QStringLiteral("COUNT_DEALS"));
     columns.removeAll(QStringLiteral("COUNT_WEIGHT"));
     q.SetModifySQL(ModifyStatement(QStringLiteral("RFQ_CONFIRM"), columns));

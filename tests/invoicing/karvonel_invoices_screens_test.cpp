@@ -8,6 +8,7 @@
 #include "framework/lists/lookup_combo.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
+#include "framework/text/formats.h"
 #include "framework/text/national_currency.h"
 #include "invoicing/supplier_invoice_rules.h"
 #include "supplier_fixture.h"
@@ -344,6 +345,69 @@ TEST_F(KarvonelScreens, RequestTakenDueFirstAndTheListDelete)
     EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICES"), 0);
     EXPECT_EQ(Count("select count(*) from KARVONEL_INVOICE_DETAILS"), 0);
     EXPECT_EQ(sink->received, (std::vector<std::pair<int, int>>{{naDeleted, nkDocuments}}));
+}
+
+// The list's "Сделка" column shows what the requests' lookup list shows for
+// the row's request (a circular pair's mark, nothing for a request switched
+// off or none), read with the list's own rows: the requests' list stays
+// closed. A save shows the new deal at once; a WHERE over the list names
+// the invoice's columns unqualified.
+TEST_F(KarvonelScreens, TheListShowsEachDealWithoutReadingEveryRequest)
+{
+    dm.ExecSQL("update RFQ set ROUND_ID = 21 where ID = 20");
+    dm.ExecSQL("update RFQ set ROUND_ID = 20 where ID = 21");
+    dm.ExecSQL("insert into RFQ (ID, RFQ_NO, RFQ_DATE, KARVONEL_ID, OWNER_CLIENT_ID, RECV_CLIENT_ID, PRICE, STATUS, "
+               "IS_DISABLED) values (22, 122, '2026-03-05', 1, 1, 1, 900, 1, 1)");
+    const char *const rows[] = {
+        "insert into KARVONEL_INVOICES (ID, RFQ_ID, KARVONEL_ID, CHARGE_PRICE) values (500, 10, 1, 100)",
+        "insert into KARVONEL_INVOICES (ID, RFQ_ID, KARVONEL_ID, CHARGE_PRICE) values (501, 20, 2, 100)",
+        "insert into KARVONEL_INVOICES (ID, RFQ_ID, KARVONEL_ID, CHARGE_PRICE) values (502, 21, 1, 100)",
+        "insert into KARVONEL_INVOICES (ID, RFQ_ID, KARVONEL_ID, CHARGE_PRICE) values (503, 22, 1, 100)",
+        "insert into KARVONEL_INVOICES (ID, RFQ_ID, KARVONEL_ID, CHARGE_PRICE) values (504, null, 1, 100)",
+    };
+    for (const char *sql : rows)
+        dm.ExecSQL(QString::fromUtf8(sql));
+    dm.IBTransaction.CommitRetaining();
+    dm.qRFQ.Close();
+    dm.qRFQ.OpenOnDemand = true;
+    list.reset(sink->CreateChildForm<TfrmKarvonelInvoices>(dm));
+    EXPECT_FALSE(dm.qRFQ.Active());
+
+    TDataSetModel *m = list->Grid->Model();
+    int deal = -1;
+    for (int c = 0; c < m->ColumnCount(); ++c)
+        if (m->ColumnTitle(c) == "Сделка")
+            deal = c;
+    ASSERT_GE(deal, 0);
+    const auto shown = [&] {
+        QMap<int, QString> texts;
+        TField &id = list->qKarvonelInvoices.FieldByName("ID");
+        for (int r = 0; r < m->RowCount(); ++r)
+            texts.insert(id.ValueAt(m->DataSetRow(r)).toInt(), m->CellText(r, deal));
+        return texts;
+    };
+    const QMap<int, QString> texts = shown();
+    ASSERT_EQ(texts.size(), 5);
+    EXPECT_EQ(texts[501], "№120/" + FormatDate(QDate(2026, 3, 3)) + " (I)");
+    EXPECT_EQ(texts[503], "");
+    EXPECT_EQ(texts[504], "");
+    // Each as the requests' own list gives it.
+    ASSERT_TRUE(dm.qRFQ.OpenIfOnDemand());
+    for (int id : {500, 501, 502})
+        EXPECT_EQ(texts[id], dm.qRFQ.Lookup("ID", {QVariant(id == 500 ? 10 : id == 501 ? 20 : 21)}, "RFQ_NO_DATE_D")
+                                 .toString())
+            << id;
+    EXPECT_TRUE(dm.qRFQ.Lookup("ID", {22}, "RFQ_NO_DATE_D").isNull());
+
+    // The editor moves row 504 to request 21: the list shows it on the save.
+    ASSERT_TRUE(list->qKarvonelInvoices.Locate("ID", 504));
+    list->qKarvonelInvoices.Edit();
+    F("RFQ_ID").SetValue(21);
+    list->qKarvonelInvoices.Post();
+    EXPECT_EQ(shown()[504], texts[502]);
+
+    ASSERT_TRUE(list->ApplyWhere("where (ID >= 502 and RFQ_ID is not null)"));
+    EXPECT_EQ(shown().keys(), (QList<int>{502, 503, 504}));
 }
 
 // A window closed with the keyboard in any of its fields goes quietly (under

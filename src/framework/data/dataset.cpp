@@ -221,12 +221,12 @@ struct TDataSetSnapshot {
 };
 
 struct TDataSet::RowIndex {
-    QString keyFields;  // upper case, as asked
+    QString keyFields;  // as asked (any case)
     std::vector<TField *> fields;
     QHash<QString, int> rows;
-    // One whole-number field (a key, mostly) is indexed by its numbers, with
-    // no text made per row: the same rows are found, many times faster.
-    bool byNumber = false;
+    // One whole-number key (the common ID): the rows by the number itself,
+    // NULL apart, with no text made of each key.
+    bool whole = false;
     QHash<qint64, int> numbers;
     int nullRow = -1;
 };
@@ -929,11 +929,22 @@ QVariant TDataSet::lookupValue(const TField &field, const RowRef &row)
     if (!other || !other->OpenIfOnDemand())
         return QVariant();
     QVariantList values;
-    for (const QString &name : splitNames(field.KeyFields)) {
+    const auto add = [&](const QString &name) {
         TField *key = FindField(name);
         if (!key || key->m_kind == TFieldKind::Lookup || key->m_slot < 0)
-            return QVariant();
+            return false;
         values << row.value(key->m_slot);
+        return true;
+    };
+    // One key field (the common case) is named as it stands.
+    if (!field.KeyFields.isEmpty() && !field.KeyFields.contains(u';')
+        && field.KeyFields.trimmed() == field.KeyFields) {
+        if (!add(field.KeyFields))
+            return QVariant();
+    } else {
+        for (const QString &name : splitNames(field.KeyFields))
+            if (!add(name))
+                return QVariant();
     }
     const int r = other->FindRow(field.LookupKeyFields, values);
     if (r < 0)
@@ -951,58 +962,65 @@ int TDataSet::FindRow(const QString &keyFields, const QVariantList &values)
 {
     if (!Active())
         return -1;
-    const QString upper = keyFields.toUpper();
     RowIndex *index = nullptr;
     for (const auto &ix : m_indexes)
-        if (ix->keyFields == upper)
+        if (ix->keyFields.compare(keyFields, Qt::CaseInsensitive) == 0)
             index = ix.get();
     if (!index) {
         auto ix = std::make_unique<RowIndex>();
-        ix->keyFields = upper;
+        ix->keyFields = keyFields;
         for (const QString &name : splitNames(keyFields))
             ix->fields.push_back(&FieldByName(name));
-        ix->byNumber = ix->fields.size() == 1 && (ix->fields[0]->DataType() == TFieldType::Integer
-                                                   || ix->fields[0]->DataType() == TFieldType::LargeInt);
-        if (ix->byNumber) {
-            TField *f = ix->fields[0];
-            ix->numbers.reserve(qsizetype(m_rows.size()));
-            for (int r = 0; r < int(m_rows.size()); ++r) {
+        if (ix->fields.size() == 1
+            && (ix->fields[0]->DataType() == TFieldType::Integer || ix->fields[0]->DataType() == TFieldType::LargeInt)) {
+            ix->whole = true;
+            ix->numbers.reserve(int(m_rows.size()));
+            for (int r = 0; r < int(m_rows.size()) && ix->whole; ++r) {
                 Restore<RowRef> read(m_readRow, refOf(r));
-                const QVariant v = f->Value();
+                const QVariant v = ix->fields[0]->Value();
                 if (isNullValue(v)) {
                     if (ix->nullRow < 0)
                         ix->nullRow = r;
-                } else {
-                    // The first row of a number is the one found.
+                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
                     const qint64 n = v.toLongLong();
-                    if (!ix->numbers.contains(n))
+                    if (!ix->numbers.contains(n))  // the first row of a key stays
                         ix->numbers.insert(n, r);
+                } else {
+                    ix->whole = false;  // a value of another kind: keyed by text below
                 }
             }
-        } else {
-            ix->rows.reserve(int(m_rows.size()));
-            for (int r = 0; r < int(m_rows.size()); ++r) {
-                Restore<RowRef> read(m_readRow, refOf(r));
-                QString key;
-                for (TField *f : ix->fields)
-                    key += keyOf(f->Value()) + u'\x1f';
-                if (!ix->rows.contains(key))
-                    ix->rows.insert(key, r);
+            if (!ix->whole) {
+                ix->numbers.clear();
+                ix->nullRow = -1;
             }
+        }
+        if (!ix->whole)
+            ix->rows.reserve(int(m_rows.size()));
+        for (int r = 0; r < int(m_rows.size()) && !ix->whole; ++r) {
+            Restore<RowRef> read(m_readRow, refOf(r));
+            QString key;
+            for (TField *f : ix->fields)
+                key += keyOf(f->Value()) + u'\x1f';
+            if (!ix->rows.contains(key))
+                ix->rows.insert(key, r);
         }
         m_indexes.push_back(std::move(ix));
         index = m_indexes.back().get();
     }
     if (values.size() != int(index->fields.size()))
         fail(*this, Format("%d key fields but %d values", int(index->fields.size()), int(values.size())));
-    if (index->byNumber) {
+    if (index->whole) {
         QVariant v;
         try {
             v = index->fields[0]->Convert(values[0]);
         } catch (const EDataSetError &) {
             return -1;  // a value the field cannot hold equals no row
         }
-        return isNullValue(v) ? index->nullRow : index->numbers.value(v.toLongLong(), -1);
+        if (isNullValue(v))
+            return index->nullRow;
+        bool whole = false;
+        const qint64 n = v.toLongLong(&whole);
+        return whole ? index->numbers.value(n, -1) : -1;
     }
     QString key;
     for (int i = 0; i < values.size(); ++i) {

@@ -555,12 +555,13 @@ int TDataGrid::FindDataSetRow(const QStringList &FieldNames, const QString &Text
             fields.push_back(f);
     if (fields.empty())
         return -1;
-    const QString wanted = Text.toUpper();
+    // Compared without regard to case in place: no upper-case copy of
+    // every cell's text.
     const int rows = FModel->RowCount();
     for (int v = std::max(0, FromViewRow); v < rows; ++v) {
         const int r = FModel->DataSetRow(v);
         for (TField *f : fields)
-            if (f->DisplayTextAt(r).toUpper().contains(wanted))
+            if (f->DisplayTextAt(r).contains(Text, Qt::CaseInsensitive))
                 return r;
     }
     return -1;

@@ -33,6 +33,22 @@ TDateEdit::TDateEdit(QWidget *Parent) : QWidget(Parent)
     setFocusProxy(FEdit);
     setFocusPolicy(Qt::StrongFocus);
 
+    // The calendar is made when it first drops down: a window with many
+    // date boxes opens without building a calendar for each.
+    connect(FButton, &QToolButton::clicked, this, [this] {
+        if (IsCalendarOpen())
+            CloseCalendar();
+        else
+            OpenCalendar();
+    });
+    connect(FEdit, &QLineEdit::editingFinished, this, &TDateEdit::Commit);
+    FEdit->installEventFilter(this);
+}
+
+QCalendarWidget *TDateEdit::EnsureCalendar()
+{
+    if (FCalendar)
+        return FCalendar;
     FPopup = new QFrame(this, Qt::Popup);
     FPopup->setFrameShape(QFrame::StyledPanel);
     FCalendar = new QCalendarWidget(FPopup);
@@ -44,17 +60,14 @@ TDateEdit::TDateEdit(QWidget *Parent) : QWidget(Parent)
     pl->setContentsMargins(1, 1, 1, 1);
     pl->addWidget(FCalendar);
     FCalendar->installEventFilter(this);
-
-    connect(FButton, &QToolButton::clicked, this, [this] {
-        if (IsCalendarOpen())
-            CloseCalendar();
-        else
-            OpenCalendar();
-    });
     connect(FCalendar, &QCalendarWidget::activated, this, &TDateEdit::Picked);
     connect(FCalendar, &QCalendarWidget::clicked, this, &TDateEdit::Picked);
-    connect(FEdit, &QLineEdit::editingFinished, this, &TDateEdit::Commit);
-    FEdit->installEventFilter(this);
+    return FCalendar;
+}
+
+QCalendarWidget *TDateEdit::Calendar() const
+{
+    return const_cast<TDateEdit *>(this)->EnsureCalendar();
 }
 
 TDateEdit::~TDateEdit()
@@ -62,9 +75,11 @@ TDateEdit::~TDateEdit()
     // The box goes while its text or its calendar may have the focus: what
     // they say as they lose it must not reach a box half destroyed.
     FEdit->removeEventFilter(this);
-    FCalendar->removeEventFilter(this);
+    if (FCalendar) {
+        FCalendar->removeEventFilter(this);
+        disconnect(FCalendar, nullptr, this, nullptr);
+    }
     disconnect(FEdit, nullptr, this, nullptr);
-    disconnect(FCalendar, nullptr, this, nullptr);
     disconnect(FButton, nullptr, this, nullptr);
 }
 
@@ -102,7 +117,7 @@ void TDateEdit::SetReadOnly(bool On)
 
 bool TDateEdit::IsCalendarOpen() const
 {
-    return FPopup->isVisible();
+    return FPopup && FPopup->isVisible();
 }
 
 void TDateEdit::OpenCalendar()
@@ -111,7 +126,7 @@ void TDateEdit::OpenCalendar()
         return;
     const QDate shown = ParseDate(FEdit->text()).isValid() ? ParseDate(FEdit->text())
                                                            : (FDate.isValid() ? FDate : QDate::currentDate());
-    FCalendar->setSelectedDate(shown);
+    EnsureCalendar()->setSelectedDate(shown);
     FPopup->adjustSize();
     QPoint at = mapToGlobal(QPoint(0, height()));
     if (QScreen *s = screen()) {
@@ -128,7 +143,8 @@ void TDateEdit::OpenCalendar()
 
 void TDateEdit::HideCalendar()
 {
-    FPopup->hide();
+    if (FPopup)
+        FPopup->hide();
     // The box's window takes the keyboard back from the calendar.
     // Some platforms leave the hidden pop-up as the active window.
     if (QWidget *w = window(); w && !w->isActiveWindow())

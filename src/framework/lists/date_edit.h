@@ -32,7 +32,7 @@ public:
     void CloseCalendar();
 
     QLineEdit *LineEdit() const { return FEdit; }
-    QCalendarWidget *Calendar() const { return FCalendar; }
+    QCalendarWidget *Calendar() const;  // made on first use
     QSize sizeHint() const override;
 
 signals:
@@ -49,11 +49,12 @@ private:
     void Commit();
     void Picked(const QDate &Date);
     void HideCalendar();
+    QCalendarWidget *EnsureCalendar();
 
     QLineEdit *FEdit;
     QToolButton *FButton;
-    QFrame *FPopup;
-    QCalendarWidget *FCalendar;
+    QFrame *FPopup = nullptr;
+    QCalendarWidget *FCalendar = nullptr;
     QDate FDate;
     bool FReadOnly = false;
 };

@@ -332,7 +332,9 @@ QToolButton *TfrmBaseGridForm::MakeButton(const char *Name, QAction *Action, con
 {
     auto *b = new QToolButton(ToolbarPanel);
     b->setObjectName(QLatin1String(Name));
-    const QIcon icon = ListIcon(QLatin1String(Icon), style()->standardIcon(QStyle::SP_FileIcon));
+    QIcon icon = ListIcon(QLatin1String(Icon));
+    if (icon.isNull())
+        icon = style()->standardIcon(QStyle::SP_FileIcon);
     if (Action) {
         Action->setIcon(icon);
         b->setDefaultAction(Action);
@@ -658,7 +660,25 @@ bool TfrmBaseGridForm::LocateRecord(TDataSet *DataSet, const QString &Fields, co
         } catch (...) {
             return false;
         }
-        return DataSet->Locate(fields[0]->FieldName(), key);
+        // A scan of the keys where they lie: the dataset's keyed index would
+        // first turn every row's key into text, many times the cost of
+        // finding the one row a list returns to after a refresh.
+        DataSet->CheckBrowseMode();
+        const qlonglong wanted = key.toLongLong();
+        const auto holds = [&](int r) {
+            const QVariant v = fields[0]->ValueAt(r);
+            return !IsNullValue(v) && v.toLongLong() == wanted;
+        };
+        const int current = DataSet->CurrentRow();
+        if (current >= 0 && holds(current))
+            return true;
+        const int rows = DataSet->RecordCount();
+        for (int r = 0; r < rows; ++r)
+            if (holds(r)) {
+                DataSet->SetRecNo(r + 1);
+                return true;
+            }
+        return false;
     }
     // Scan without moving, then move once (one BeforeScroll, one AfterScroll).
     const int rows = DataSet->RecordCount();

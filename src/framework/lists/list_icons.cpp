@@ -1,6 +1,7 @@
 #include "framework/lists/list_icons.h"
 
 #include <QDir>
+#include <QHash>
 #include <QStandardPaths>
 
 QIcon ListIcon(const QString &Name, const QIcon &Fallback)
@@ -24,6 +25,11 @@ QIcon ListIcon(const QString &Name, const QIcon &Fallback)
         return true;
     }();
     (void)prepared;
-    QIcon icon = QIcon::fromTheme(Name);
-    return icon.isNull() ? Fallback : icon;
+    // Each window asks for the same dozen pictures: the theme's folders are
+    // searched once for each name.
+    static QHash<QString, QIcon> found;
+    auto it = found.constFind(Name);
+    if (it == found.constEnd())
+        it = found.insert(Name, QIcon::fromTheme(Name));
+    return it->isNull() ? Fallback : *it;
 }

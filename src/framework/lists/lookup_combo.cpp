@@ -45,12 +45,46 @@ TLookupComboBox::TLookupComboBox(QWidget *Parent) : QWidget(Parent)
     setFocusProxy(FEdit);
     setFocusPolicy(Qt::StrongFocus);
 
+    FModel = new TDataSetModel(this);
+    FModel->ReadOnly = true;
+    // The drop-down list is made when it first drops down: a window with
+    // many boxes opens without building a list view for each.
+    FEdit->installEventFilter(this);
+
+    connect(FButton, &QToolButton::clicked, this, [this] {
+        if (IsDroppedDown())
+            CloseUp(false);
+        else
+            DropDown();
+    });
+    connect(FEdit, &QLineEdit::textEdited, this, &TLookupComboBox::TextTyped);
+    connect(FEdit, &QLineEdit::editingFinished, this, [this] {
+        if (!IsDroppedDown())
+            Settle();
+    });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        // the list was read again: the key's text may have changed
+        if (FKey.isValid() && !FKey.isNull() && !FEdit->hasFocus())
+            FEdit->setText(DisplayTextOf(FKey));
+    });
+}
+
+TLookupComboBox::~TLookupComboBox()
+{
+    // The box goes while its text may have the focus: what the text says as
+    // it loses it must not reach a box half destroyed.
+    FEdit->removeEventFilter(this);
+    disconnect(FEdit, nullptr, this, nullptr);
+}
+
+QTableView *TLookupComboBox::EnsurePopup()
+{
+    if (FView)
+        return FView;
     FPopup = new QFrame(this, Qt::Popup);
     FPopup->setFrameShape(QFrame::Box);
     FView = new QTableView(FPopup);
     FView->setObjectName(QStringLiteral("list"));
-    FModel = new TDataSetModel(this);
-    FModel->ReadOnly = true;
     FView->setModel(FModel);
     FView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -67,33 +101,14 @@ TLookupComboBox::TLookupComboBox(QWidget *Parent) : QWidget(Parent)
     pl->addWidget(FView);
     FView->installEventFilter(this);
     FView->viewport()->installEventFilter(this);
-    FEdit->installEventFilter(this);
-
-    connect(FButton, &QToolButton::clicked, this, [this] {
-        if (IsDroppedDown())
-            CloseUp(false);
-        else
-            DropDown();
-    });
-    connect(FEdit, &QLineEdit::textEdited, this, &TLookupComboBox::TextTyped);
-    connect(FEdit, &QLineEdit::editingFinished, this, [this] {
-        if (!IsDroppedDown())
-            Settle();
-    });
+    FView->horizontalHeader()->setVisible(ShowTitles);
     connect(FView, &QTableView::clicked, this, [this](const QModelIndex &i) { Choose(i.row()); });
-    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
-        // the list was read again: the key's text may have changed
-        if (FKey.isValid() && !FKey.isNull() && !FEdit->hasFocus())
-            FEdit->setText(DisplayTextOf(FKey));
-    });
+    return FView;
 }
 
-TLookupComboBox::~TLookupComboBox()
+QTableView *TLookupComboBox::ListView() const
 {
-    // The box goes while its text may have the focus: what the text says as
-    // it loses it must not reach a box half destroyed.
-    FEdit->removeEventFilter(this);
-    disconnect(FEdit, nullptr, this, nullptr);
+    return const_cast<TLookupComboBox *>(this)->EnsurePopup();
 }
 
 void TLookupComboBox::SetListSource(TDataSet *DataSet)
@@ -125,7 +140,8 @@ void TLookupComboBox::RebuildColumns()
         FModel->ClearColumns();
     else
         FModel->SetColumns(cols);
-    FView->horizontalHeader()->setVisible(ShowTitles);
+    if (FView)
+        FView->horizontalHeader()->setVisible(ShowTitles);
 }
 
 QString TLookupComboBox::DisplayField() const
@@ -208,7 +224,7 @@ void TLookupComboBox::SetReadOnly(bool On)
 
 bool TLookupComboBox::IsDroppedDown() const
 {
-    return FPopup->isVisible();
+    return FPopup && FPopup->isVisible();
 }
 
 void TLookupComboBox::DropDown()
@@ -219,7 +235,7 @@ void TLookupComboBox::DropDown()
     int row = FindPrefix(FEdit->text());
     if (row < 0 && FKey.isValid() && !FKey.isNull() && FList->Active())
         row = FList->FindRow(KeyField, {FKey});
-    FView->horizontalHeader()->setVisible(ShowTitles);
+    EnsurePopup()->horizontalHeader()->setVisible(ShowTitles);
     const int width = std::max(ListWidth > 0 ? ListWidth : this->width(), 60);
     const int rows = std::clamp(FModel->rowCount(), 1, std::max(1, DropDownRows));
     const int rowH = FView->verticalHeader()->defaultSectionSize();
@@ -261,7 +277,8 @@ void TLookupComboBox::DropDown()
 
 void TLookupComboBox::HidePopup()
 {
-    FPopup->hide();
+    if (FPopup)
+        FPopup->hide();
     // The box's window takes the keyboard back from the list.
     // Some platforms leave the hidden pop-up as the active window.
     if (QWidget *w = window(); w && !w->isActiveWindow())
@@ -353,7 +370,7 @@ bool TLookupComboBox::eventFilter(QObject *Watched, QEvent *Event)
         }
         return false;
     }
-    if (Watched == FView || Watched == FView->viewport()) {
+    if (FView && (Watched == FView || Watched == FView->viewport())) {
         switch (ke->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:

@@ -54,7 +54,7 @@ public:
     void CloseUp(bool Accept);
 
     QLineEdit *LineEdit() const { return FEdit; }
-    QTableView *ListView() const { return FView; }
+    QTableView *ListView() const;  // the drop-down list, made on first use
     // The text shown for a key: the display field of its row, or empty.
     QString DisplayTextOf(const QVariant &Key) const;
     // The list row (0-based) whose display text starts with Text, ignoring
@@ -81,11 +81,12 @@ private:
     QVariant RowKey(int Row) const;
     void RebuildColumns();
     void HidePopup();
+    QTableView *EnsurePopup();
 
     QLineEdit *FEdit;
     QToolButton *FButton;
-    QFrame *FPopup;
-    QTableView *FView;
+    QFrame *FPopup = nullptr;
+    QTableView *FView = nullptr;
     TDataSetModel *FModel;
     QPointer<TDataSet> FList;
     QString FListFields;

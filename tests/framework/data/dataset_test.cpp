@@ -399,6 +399,33 @@ TEST_F(DatasetTest, LocateByFieldsWithItsOptions)
     EXPECT_EQ(cities.Lookup(QStringLiteral("ID"), {2}, QStringLiteral("NAME")).toString(), "Мюнхен");
     EXPECT_FALSE(cities.Lookup(QStringLiteral("ID"), {7}, QStringLiteral("NAME")).isValid());
     EXPECT_EQ(cities.RecNo(), 1);
+
+    // A whole-number key that rows share finds the first of them (the key
+    // fields named in any case, the value as text too); NULL finds a row
+    // without a key; a text that is no number finds none; a row added
+    // later is found.
+    TDataSet keyed;
+    keyed.SetTransaction(&dm->IBTransaction);
+    keyed.SetSelectSQL(QStringLiteral("select ID, NAME, nullif(COUNTRY_ID, 2) K from CITIES order by ID"));
+    keyed.Open();
+    const auto firstOf = [&](const QVariant &k) {
+        for (int r = 0; r < keyed.RecordCount(); ++r)
+            if (keyed.FieldByName(QStringLiteral("K")).ValueAt(r) == k)
+                return r;
+        return -1;
+    };
+    ASSERT_GE(firstOf(1), 0);
+    ASSERT_GE(firstOf(QVariant()), 0);
+    EXPECT_EQ(keyed.FindRow(QStringLiteral("K"), {1}), firstOf(1));
+    EXPECT_EQ(keyed.FindRow(QStringLiteral("k"), {QStringLiteral("1")}), firstOf(1));
+    EXPECT_EQ(keyed.FindRow(QStringLiteral("K"), {QVariant()}), firstOf(QVariant()));
+    EXPECT_EQ(keyed.FindRow(QStringLiteral("K"), {QStringLiteral("едно")}), -1);
+    cities.Append();
+    cities.FieldByName(QStringLiteral("ID")).SetValue(6);
+    cities.FieldByName(QStringLiteral("COUNTRY_ID")).SetValue(1);
+    cities.FieldByName(QStringLiteral("NAME")).SetValue(QStringLiteral("Ново"));
+    cities.Post();
+    EXPECT_EQ(cities.Lookup(QStringLiteral("ID"), {6}, QStringLiteral("NAME")).toString(), "Ново");
 }
 
 // A whole-number field is found by its numbers: the first row of a number,

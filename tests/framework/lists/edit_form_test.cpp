@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCalendarWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -311,6 +312,16 @@ TEST_F(BinderTest, ControlsFollowTheRowAndWriteWhatTheUserDoes)
     QTest::keyClick(from->LineEdit(), Qt::Key_Backspace);
     after->setFocus();
     EXPECT_TRUE(cities->FieldByName("VALID_FROM").IsNull());
+    // The calendar drops down on F4 and Enter in it picks its day.
+    from->setFocus();
+    from->LineEdit()->setText("9.4.2024");
+    QTest::keyClick(from->LineEdit(), Qt::Key_F4);
+    ASSERT_TRUE(from->IsCalendarOpen());
+    EXPECT_EQ(from->Calendar()->selectedDate(), QDate(2024, 4, 9));
+    from->Calendar()->setSelectedDate(QDate(2024, 4, 10));
+    QTest::keyClick(from->Calendar(), Qt::Key_Return);
+    EXPECT_FALSE(from->IsCalendarOpen());
+    EXPECT_EQ(cities->FieldByName("VALID_FROM").AsDate(), QDate(2024, 4, 10));
 
     QTest::mouseClick(active, Qt::LeftButton, {}, QPoint(8, active->height() / 2));
     EXPECT_EQ(cities->FieldByName("ACTIVE").AsInteger(), 1);

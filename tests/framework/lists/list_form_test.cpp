@@ -356,6 +356,10 @@ TEST_F(ListFormTest, SeekAndParameterErrorsNameWhatIsMissing)
     EXPECT_FALSE(list->LocateRecord(q.get(), "CODE", {QVariant()})); // NULL finds nothing
     EXPECT_FALSE(list->LocateKey(77));
     EXPECT_EQ(q->FieldByName("ID").AsInteger(), 5);
+    EXPECT_TRUE(list->LocateKey(QStringLiteral("2")));  // a key kept as text
+    EXPECT_EQ(q->FieldByName("ID").AsInteger(), 2);
+    EXPECT_FALSE(list->LocateKey(QStringLiteral("две")));
+    EXPECT_EQ(q->FieldByName("ID").AsInteger(), 2);
 }
 
 TEST_F(ListFormTest, ServerSortRewritesTheOrderByOfTheStatement)
