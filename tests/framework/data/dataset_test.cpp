@@ -400,26 +400,7 @@ TEST_F(DatasetTest, LocateByFieldsWithItsOptions)
     EXPECT_FALSE(cities.Lookup(QStringLiteral("ID"), {7}, QStringLiteral("NAME")).isValid());
     EXPECT_EQ(cities.RecNo(), 1);
 
-    // A whole-number key that rows share finds the first of them (the key
-    // fields named in any case, the value as text too); NULL finds a row
-    // without a key; a text that is no number finds none; a row added
-    // later is found.
-    TDataSet keyed;
-    keyed.SetTransaction(&dm->IBTransaction);
-    keyed.SetSelectSQL(QStringLiteral("select ID, NAME, nullif(COUNTRY_ID, 2) K from CITIES order by ID"));
-    keyed.Open();
-    const auto firstOf = [&](const QVariant &k) {
-        for (int r = 0; r < keyed.RecordCount(); ++r)
-            if (keyed.FieldByName(QStringLiteral("K")).ValueAt(r) == k)
-                return r;
-        return -1;
-    };
-    ASSERT_GE(firstOf(1), 0);
-    ASSERT_GE(firstOf(QVariant()), 0);
-    EXPECT_EQ(keyed.FindRow(QStringLiteral("K"), {1}), firstOf(1));
-    EXPECT_EQ(keyed.FindRow(QStringLiteral("k"), {QStringLiteral("1")}), firstOf(1));
-    EXPECT_EQ(keyed.FindRow(QStringLiteral("K"), {QVariant()}), firstOf(QVariant()));
-    EXPECT_EQ(keyed.FindRow(QStringLiteral("K"), {QStringLiteral("едно")}), -1);
+    // A row added later is found.
     cities.Append();
     cities.FieldByName(QStringLiteral("ID")).SetValue(6);
     cities.FieldByName(QStringLiteral("COUNTRY_ID")).SetValue(1);
@@ -459,6 +440,10 @@ TEST_F(DatasetTest, LocateByAWholeNumberFindsTheFirstRowOfItsValue)
                   c.expected ? QString::fromUtf8(c.expected) : QStringLiteral("Пазарджик"))
             << c.value.toString().toStdString();
     }
+    // The field named in any case.
+    q.Last();
+    EXPECT_TRUE(q.Locate(QStringLiteral("c"), 1));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NAME")).AsString(), "София");
     // The index follows a refresh: the rows are read again.
     tdb.exec(QStringLiteral("update CITIES set COUNTRY_ID = 2 where ID = 1"));
     q.Close();
