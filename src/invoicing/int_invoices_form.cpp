@@ -6,7 +6,6 @@
 #include "framework/lists/lookup_combo.h"
 #include "framework/settings/settings.h"
 #include "framework/text/clock.h"
-#include "framework/text/national_currency.h"
 #include "invoicing/int_invoice_form.h"
 #include "invoicing/invoice_rules.h"
 #include "invoicing/invoice_store.h"
@@ -35,25 +34,6 @@ TfrmIntInvoices::TfrmIntInvoices(QWidget *owner, TMasterDataDM &dm) : TIBGridFor
     HasLists = false;
     resize(900, 560);
 
-    // The paid amount of a row is in the national currency of its date: a
-    // column says which (added once to the data module's dataset).
-    {
-        TDataSet &q = dm.qIntInvoices;
-        if (!q.FindField(QStringLiteral("NATIONAL_D"))) {
-            const bool active = q.Active();
-            if (active)
-                q.Close();
-            q.AddCalcField(QStringLiteral("NATIONAL_D"), TFieldType::String, 3);
-            q.OnCalcFields = [previous = q.OnCalcFields](TDataSet &ds) {
-                if (previous)
-                    previous(ds);
-                ds.FieldByName(QStringLiteral("NATIONAL_D"))
-                    .SetValue(NationalCurrency(ds.FieldByName(QStringLiteral("IDATE")).AsDate()).code);
-            };
-            if (active)
-                q.Open();
-        }
-    }
     SetDataSet(&dm.qIntInvoices);
     auto col = [this](const char *field, const QString &title, int width, const QString &format = QString()) {
         TGridColumn c;

@@ -4,6 +4,7 @@
 #include "framework/data/users.h"
 #include "framework/text/abort.h"
 #include "framework/text/format.h"
+#include "framework/text/national_currency.h"
 #include "masterdata/table_statements.h"
 
 #include "db/db_value.h"
@@ -184,6 +185,13 @@ void TMasterDataDM::SetupDataSets()
     qIntInvoices.AddLookupField(QStringLiteral("CURRENCY_D"), TFieldType::String, QStringLiteral("CURRENCY_TYPE"),
                                 &qCurrencies, QStringLiteral("ID"), QStringLiteral("TYPE"), 10)
         .DisplayLabel = QStringLiteral("Валута");
+    // The paid amount of a foreign invoice is in the national currency of its
+    // date: a field says which.
+    qIntInvoices.AddCalcField(QStringLiteral("NATIONAL_D"), TFieldType::String, 3);
+    qIntInvoices.OnCalcFields = [](TDataSet &ds) {
+        ds.FieldByName(QStringLiteral("NATIONAL_D"))
+            .SetValue(NationalCurrency(ds.FieldByName(QStringLiteral("IDATE")).AsDate()).code);
+    };
 
     // Keys from counters.
     KeyOn(qCountries, 1);
