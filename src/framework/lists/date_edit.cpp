@@ -32,6 +32,8 @@ TDateEdit::TDateEdit(QWidget *Parent) : QWidget(Parent)
     lay->addWidget(FButton);
     setFocusProxy(FEdit);
     setFocusPolicy(Qt::StrongFocus);
+    // A crowded row never squeezes the box below a whole date.
+    setMinimumWidth(sizeHint().width());
 
     // The calendar is made when it first drops down: a window with many
     // date boxes opens without building a calendar for each.

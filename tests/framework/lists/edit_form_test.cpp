@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCalendarWidget>
@@ -333,4 +334,22 @@ TEST_F(BinderTest, ControlsFollowTheRowAndWriteWhatTheUserDoes)
     EXPECT_EQ(country->Text(), "Германия");
     EXPECT_FALSE(active->isChecked());
     EXPECT_EQ(kind->currentText(), "Село");
+}
+
+// A crowded filter row never squeezes a date box below a whole date.
+TEST(DateEditBox, ACrowdedRowLeavesRoomForAWholeDate)
+{
+    QWidget row;
+    auto *lay = new QHBoxLayout(&row);
+    auto *date = new TDateEdit(&row);
+    lay->addWidget(date);
+    lay->addWidget(new QLineEdit(&row), 1);
+    for (int i = 0; i < 8; ++i)
+        lay->addWidget(new QPushButton(QStringLiteral("Този месец"), &row));
+    row.resize(300, 40);
+    row.show();
+    QApplication::processEvents();
+    date->SetDate(QDate(2026, 12, 31));
+    const QLineEdit *edit = date->LineEdit();
+    EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 4) << edit->width();
 }
