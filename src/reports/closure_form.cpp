@@ -101,6 +101,26 @@ TGridColumn CurrencyColumn(TMasterDataDM &dm)
     return c;
 }
 
+// One row of a dialog's grid: the caption (the field's buddy) and the field,
+// with an optional second widget beside it; the row counter moves on.
+QLabel *AddFormRow(QGridLayout *g, int &r, const QString &caption, QWidget *w, QWidget *extra)
+{
+    auto *l = new QLabel(caption, g->parentWidget());
+    l->setBuddy(w);
+    g->addWidget(l, r, 0);
+    if (extra) {
+        auto *h = new QHBoxLayout;
+        h->addWidget(w);
+        h->addWidget(extra);
+        h->addStretch(1);
+        g->addLayout(h, r, 1);
+    } else {
+        g->addWidget(w, r, 1, Qt::AlignLeft);
+    }
+    ++r;
+    return l;
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -135,21 +155,8 @@ TfrmEditInvoiceEntry::TfrmEditInvoiceEntry(QWidget *owner, TMasterDataDM &dm, bo
     eSendDate->setObjectName(QStringLiteral("eSendDate"));
 
     int r = 0;
-    auto row = [&](const QString &caption, QWidget *w, QWidget *extra = nullptr) -> QLabel * {
-        auto *l = new QLabel(caption, ClientArea());
-        l->setBuddy(w);
-        g->addWidget(l, r, 0);
-        if (extra) {
-            auto *h = new QHBoxLayout;
-            h->addWidget(w);
-            h->addWidget(extra);
-            h->addStretch(1);
-            g->addLayout(h, r, 1);
-        } else {
-            g->addWidget(w, r, 1, Qt::AlignLeft);
-        }
-        ++r;
-        return l;
+    auto row = [&](const QString &caption, QWidget *w, QWidget *extra = nullptr) {
+        return AddFormRow(g, r, caption, w, extra);
     };
     row(QStringLiteral("Фактура №:"), eInvoiceNo);
     row(QStringLiteral("Дата:"), eInvoiceDate);
@@ -300,21 +307,8 @@ TfrmEditPaymentEntry::TfrmEditPaymentEntry(QWidget *owner, TMasterDataDM &dm, Si
     eNotes->setMinimumWidth(260);
 
     int r = 0;
-    auto row = [&](const QString &caption, QWidget *w, QWidget *extra = nullptr) -> QLabel * {
-        auto *l = new QLabel(caption, ClientArea());
-        l->setBuddy(w);
-        g->addWidget(l, r, 0);
-        if (extra) {
-            auto *h = new QHBoxLayout;
-            h->addWidget(w);
-            h->addWidget(extra);
-            h->addStretch(1);
-            g->addLayout(h, r, 1);
-        } else {
-            g->addWidget(w, r, 1, Qt::AlignLeft);
-        }
-        ++r;
-        return l;
+    auto row = [&](const QString &caption, QWidget *w, QWidget *extra = nullptr) {
+        return AddFormRow(g, r, caption, w, extra);
     };
     row(QStringLiteral("По фактура №:"), cbInvoice);
     row(QStringLiteral("Дата на плащане:"), ePayDate);
