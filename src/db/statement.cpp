@@ -110,6 +110,19 @@ QString decodeUtf8(const char* p, int len)
     return s;
 }
 
+// A whole number of the message as its value: the number itself, or with a
+// scale a double divided by 10^-scale.
+template <class Stored, class Whole>
+void appendWhole(Row& row, const unsigned char* p, int scale, double divisor)
+{
+    Stored v;
+    std::memcpy(&v, p, sizeof v);
+    if (scale < 0)
+        row.emplaceBack(double(v) / divisor);
+    else
+        row.emplaceBack(Whole(v));
+}
+
 QString decodeText(const char* p, int len, unsigned charSet)
 {
     if ((charSet & 0xFF) == kCharsetNone) {
@@ -661,33 +674,15 @@ void Statement::appendValue(Row& row, const unsigned char* buffer, unsigned i)
     }
     const unsigned char* p = buffer + off;
     switch (unsigned(c.sqlType)) {
-    case SQL_SHORT: {
-        std::int16_t v;
-        std::memcpy(&v, p, sizeof v);
-        if (c.scale < 0)
-            row.emplaceBack(double(v) / outDivisors_[i]);
-        else
-            row.emplaceBack(int(v));
+    case SQL_SHORT:
+        appendWhole<std::int16_t, int>(row, p, c.scale, outDivisors_[i]);
         break;
-    }
-    case SQL_LONG: {
-        std::int32_t v;
-        std::memcpy(&v, p, sizeof v);
-        if (c.scale < 0)
-            row.emplaceBack(double(v) / outDivisors_[i]);
-        else
-            row.emplaceBack(int(v));
+    case SQL_LONG:
+        appendWhole<std::int32_t, int>(row, p, c.scale, outDivisors_[i]);
         break;
-    }
-    case SQL_INT64: {
-        std::int64_t v;
-        std::memcpy(&v, p, sizeof v);
-        if (c.scale < 0)
-            row.emplaceBack(double(v) / outDivisors_[i]);
-        else
-            row.emplaceBack(qlonglong(v));
+    case SQL_INT64:
+        appendWhole<std::int64_t, qlonglong>(row, p, c.scale, outDivisors_[i]);
         break;
-    }
     case SQL_FLOAT: {
         float v;
         std::memcpy(&v, p, sizeof v);

@@ -417,17 +417,19 @@ bool TMasterDataDM::OpenLookups()
         try {
             // The columns as the database has them now (after a schema
             // update or a restore).
-            if (!t.table.isEmpty())
-                AssignTableStatements(*this, *t.dataSet, t.table, t.refresh);
-            else if (!t.refresh.isEmpty())
+            QStringList columns;
+            if (!t.table.isEmpty()) {
+                columns = TableColumns(*this, t.table);
+                AssignTableStatements(*t.dataSet, t.table, columns, t.refresh);
+            } else if (!t.refresh.isEmpty()) {
                 t.dataSet->SetRefreshSQL(t.refresh);
+            }
             // The paid sums are kept from the payments (in the payment's
             // unit): a header saved later never writes its stale copy back.
             const QString paid = t.dataSet == &qInvoices      ? QStringLiteral("PAYSUM")
                                  : t.dataSet == &qIntInvoices ? QStringLiteral("ACTUAL_PRICE")
                                                               : QString();
             if (!paid.isEmpty()) {
-                QStringList columns = TableColumns(*this, t.table);
                 columns.removeAll(paid);
                 t.dataSet->SetModifySQL(ModifyStatement(t.table, columns));
             }

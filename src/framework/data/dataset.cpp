@@ -958,6 +958,35 @@ QVariant TDataSet::lookupValue(const TField &field, const RowRef &row)
 
 void TDataSet::invalidateIndexes() { m_indexes.clear(); }
 
+// One whole-number key field: the rows by the number itself, NULL apart, the
+// first row of a key kept. False (nothing kept) when the index is not of that
+// kind or a row holds a value of another kind: the text index serves then.
+bool TDataSet::indexByNumber(RowIndex &ix)
+{
+    if (ix.fields.size() != 1
+        || (ix.fields[0]->DataType() != TFieldType::Integer && ix.fields[0]->DataType() != TFieldType::LargeInt))
+        return false;
+    ix.numbers.reserve(int(m_rows.size()));
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        Restore<RowRef> read(m_readRow, refOf(r));
+        const QVariant v = ix.fields[0]->Value();
+        if (isNullValue(v)) {
+            if (ix.nullRow < 0)
+                ix.nullRow = r;
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+            const qint64 n = v.toLongLong();
+            if (!ix.numbers.contains(n))
+                ix.numbers.insert(n, r);
+        } else {
+            ix.numbers.clear();
+            ix.nullRow = -1;
+            return false;
+        }
+    }
+    ix.whole = true;
+    return true;
+}
+
 int TDataSet::FindRow(const QString &keyFields, const QVariantList &values)
 {
     if (!Active())
@@ -971,38 +1000,16 @@ int TDataSet::FindRow(const QString &keyFields, const QVariantList &values)
         ix->keyFields = keyFields;
         for (const QString &name : splitNames(keyFields))
             ix->fields.push_back(&FieldByName(name));
-        if (ix->fields.size() == 1
-            && (ix->fields[0]->DataType() == TFieldType::Integer || ix->fields[0]->DataType() == TFieldType::LargeInt)) {
-            ix->whole = true;
-            ix->numbers.reserve(int(m_rows.size()));
-            for (int r = 0; r < int(m_rows.size()) && ix->whole; ++r) {
-                Restore<RowRef> read(m_readRow, refOf(r));
-                const QVariant v = ix->fields[0]->Value();
-                if (isNullValue(v)) {
-                    if (ix->nullRow < 0)
-                        ix->nullRow = r;
-                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
-                    const qint64 n = v.toLongLong();
-                    if (!ix->numbers.contains(n))  // the first row of a key stays
-                        ix->numbers.insert(n, r);
-                } else {
-                    ix->whole = false;  // a value of another kind: keyed by text below
-                }
-            }
-            if (!ix->whole) {
-                ix->numbers.clear();
-                ix->nullRow = -1;
-            }
-        }
-        if (!ix->whole)
+        if (!indexByNumber(*ix)) {
             ix->rows.reserve(int(m_rows.size()));
-        for (int r = 0; r < int(m_rows.size()) && !ix->whole; ++r) {
-            Restore<RowRef> read(m_readRow, refOf(r));
-            QString key;
-            for (TField *f : ix->fields)
-                key += keyOf(f->Value()) + u'\x1f';
-            if (!ix->rows.contains(key))
-                ix->rows.insert(key, r);
+            for (int r = 0; r < int(m_rows.size()); ++r) {
+                Restore<RowRef> read(m_readRow, refOf(r));
+                QString key;
+                for (TField *f : ix->fields)
+                    key += keyOf(f->Value()) + u'\x1f';
+                if (!ix->rows.contains(key))
+                    ix->rows.insert(key, r);
+            }
         }
         m_indexes.push_back(std::move(ix));
         index = m_indexes.back().get();

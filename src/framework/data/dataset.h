@@ -482,6 +482,7 @@ private:
     RowRef readRow() const;
     RowRef refOf(const Row &row) const;
     RowRef refOf(int row) const;  // a stored row
+    bool indexByNumber(RowIndex &ix);  // FindRow's index of one whole-number key
     Row rowAt(int row) const;     // a stored row, unpacked
     StoredRow packRow(const Row &row) const;
     void calcRow(Row &row, int rowIndex);

@@ -660,25 +660,16 @@ bool TfrmBaseGridForm::LocateRecord(TDataSet *DataSet, const QString &Fields, co
         } catch (...) {
             return false;
         }
-        // A scan of the keys where they lie: the dataset's keyed index would
-        // first turn every row's key into text, many times the cost of
-        // finding the one row a list returns to after a refresh.
+        // A list returning to the row it stands on stays there; otherwise
+        // the dataset's index of the whole-number key finds it.
         DataSet->CheckBrowseMode();
-        const qlonglong wanted = key.toLongLong();
-        const auto holds = [&](int r) {
-            const QVariant v = fields[0]->ValueAt(r);
-            return !IsNullValue(v) && v.toLongLong() == wanted;
-        };
         const int current = DataSet->CurrentRow();
-        if (current >= 0 && holds(current))
-            return true;
-        const int rows = DataSet->RecordCount();
-        for (int r = 0; r < rows; ++r)
-            if (holds(r)) {
-                DataSet->SetRecNo(r + 1);
+        if (current >= 0) {
+            const QVariant here = fields[0]->ValueAt(current);
+            if (!IsNullValue(here) && here.toLongLong() == key.toLongLong())
                 return true;
-            }
-        return false;
+        }
+        return DataSet->Locate(fields[0]->FieldName(), key);
     }
     // Scan without moving, then move once (one BeforeScroll, one AfterScroll).
     const int rows = DataSet->RecordCount();
